@@ -1,0 +1,97 @@
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Params.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace norva::db {
+
+class Query;
+
+// Owns a PGresult.
+struct ResultDeleter {
+    void operator()(PGresult* r) const;
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+// The database object of the module (Database1). Either adopts a connection handle that the
+// host owns (never logging in, never closing it) or opens one of its own from its parameter
+// list ("NAME=value" lines) and then runs the after-connect hook.
+//
+// Every statement goes through the Oracle-dialect rewrite and is sent with bound parameters.
+// Inside an open transaction each statement runs under a savepoint sent in the same round trip
+// (pipeline mode): a failing statement undoes only itself and the transaction goes on, as on
+// Oracle. Outside a transaction each statement commits by itself (autocommit).
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Alias under which queries find this connection ("Data_Base"; matched ignoring case).
+    void setDatabaseName(const QString& alias);
+    QString databaseName() const { return alias_; }
+    static Connection* byName(const QString& alias); // nullptr when none is registered
+
+    // Adopts the host's handle. Does not log in, does not run the after-connect hook.
+    void adopt(PGconn* handle);
+    // Forgets an adopted handle without closing it.
+    void release();
+    PGconn* handle() const { return conn_; }
+    bool adopted() const { return adopted_; }
+
+    // Parameter list, "NAME=value" lines (Part of the host's session exchange).
+    void setParams(const QStringList& lines);
+    QStringList params() const { return params_; }
+    QString param(const QString& name) const; // value of NAME (case-insensitive), empty if absent
+
+    // How open() turns the parameter list into a libpq connection string; by default
+    // SERVER NAME -> host, USER NAME -> user, PASSWORD -> password, plus any DATABASE NAME.
+    std::function<QString(const QStringList& params)> connectInfo;
+    // Runs after open() made a connection of its own (not after adopt()).
+    std::function<void(Connection&)> afterConnect;
+
+    // Opens a connection of its own when none is there (no-op when connected or adopted).
+    void open();
+    // Closes every query attached to this connection, then an owned handle; an adopted handle
+    // is released, never closed.
+    void close();
+    bool connected() const;
+
+    // Transactions: start refuses when one is open; commit and rollback end whatever is open.
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    // Runs one statement or block (Oracle dialect) with named parameters. Returns the result
+    // of the last step. Throws DbError with the server's text; nothing of a failed block stays.
+    ResultPtr execute(const QString& sql, const Params& params = {});
+    // Runs SQL without the rewrite or the parameter scan (used by the layer and tools).
+    ResultPtr executeRaw(const QString& sql, const std::vector<QVariant>& positional = {});
+
+    // Queries register themselves so that close() can close them.
+    void attach(Query* q);
+    void detach(Query* q);
+
+private:
+    void ensureOpen();
+
+    QString alias_;
+    PGconn* conn_ = nullptr;
+    bool adopted_ = false;
+    QStringList params_;
+    std::vector<Query*> queries_;
+};
+
+} // namespace norva::db

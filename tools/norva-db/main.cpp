@@ -1,0 +1,325 @@
+// norva-db: creates and upgrades the suite database from the numbered SQL scripts under sql/.
+//
+//   norva-db create   CONNINFO [--demo] [--scale N]   create the database if missing, then upgrade
+//   norva-db upgrade  CONNINFO                        apply the scripts not applied yet
+//   norva-db demo     CONNINFO [--scale N]            load the demo company group (once)
+//   norva-db template CONNINFO                        (re)build the database that tests clone
+//   norva-db version  CONNINFO                        print the applied script numbers
+//
+// Scripts are sql/migrations/NNNN_name.sql, each applied in one transaction and recorded in
+// public.norva_schema_version with its checksum; an existing database is never dropped (the
+// test template is the one exception: it is rebuilt whenever the scripts change).
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ConnCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnCloser>;
+
+struct ResultCloser {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultCloser>;
+
+fs::path sqlDir()
+{
+    if (const char* d = std::getenv("NORVA_SQL_DIR"))
+        return d;
+    return NORVA_SQL_DIR;
+}
+
+Conn connect(const std::string& conninfo)
+{
+    Conn c(PQconnectdb(conninfo.c_str()));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot connect (" + conninfo + "): " + PQerrorMessage(c.get()));
+    PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+    return c;
+}
+
+Result exec(PGconn* c, const std::string& sql, const std::vector<std::string>& params = {})
+{
+    std::vector<const char*> values;
+    for (const auto& p : params)
+        values.push_back(p.c_str());
+    Result r(params.empty() ? PQexec(c, sql.c_str())
+                            : PQexecParams(c, sql.c_str(), int(values.size()), nullptr,
+                                           values.data(), nullptr, nullptr, 0));
+    auto st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQresultErrorMessage(r.get()));
+    return r;
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// FNV-1a: a stable fingerprint of a script's text.
+std::string checksum(const std::string& text)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (unsigned char ch : text) {
+        h ^= ch;
+        h *= 1099511628211ULL;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", h);
+    return buf;
+}
+
+std::vector<fs::path> scripts(const fs::path& dir)
+{
+    std::vector<fs::path> out;
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".sql")
+                out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Parameter value of a conninfo string ("dbname" and the like).
+std::string conninfoValue(const std::string& conninfo, const std::string& key)
+{
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+    if (!opts) {
+        std::string msg = err ? err : "invalid connection string";
+        PQfreemem(err);
+        throw std::runtime_error(msg);
+    }
+    std::string value;
+    for (auto* o = opts; o->keyword; ++o)
+        if (key == o->keyword && o->val)
+            value = o->val;
+    PQconninfoFree(opts);
+    return value;
+}
+
+std::string withDbname(const std::string& conninfo, const std::string& db)
+{
+    return conninfo + " dbname='" + db + "'";
+}
+
+std::string quoteIdent(PGconn* c, const std::string& name)
+{
+    char* q = PQescapeIdentifier(c, name.c_str(), name.size());
+    std::string out = q;
+    PQfreemem(q);
+    return out;
+}
+
+bool databaseExists(PGconn* admin, const std::string& db)
+{
+    return PQntuples(exec(admin, "select 1 from pg_database where datname = $1", {db}).get()) > 0;
+}
+
+void ensureDatabase(const std::string& conninfo)
+{
+    const std::string db = conninfoValue(conninfo, "dbname");
+    if (db.empty())
+        throw std::runtime_error("the connection string names no dbname");
+    Conn admin = connect(withDbname(conninfo, "postgres"));
+    if (!databaseExists(admin.get(), db)) {
+        std::cerr << "norva-db: creating database " << db << "\n";
+        exec(admin.get(), "create database " + quoteIdent(admin.get(), db) + " template template0 encoding 'UTF8'");
+    }
+}
+
+std::string allScriptsFingerprint()
+{
+    std::string all;
+    for (const char* sub : {"migrations", "demo"})
+        for (const auto& p : scripts(sqlDir() / sub))
+            all += p.filename().string() + readFile(p);
+    return checksum(all);
+}
+
+void upgrade(const std::string& conninfo)
+{
+    Conn c = connect(conninfo);
+    exec(c.get(), "create table if not exists public.norva_schema_version ("
+                  " version integer primary key, name text not null, checksum text not null,"
+                  " applied_at timestamptz not null default now())");
+    // One upgrade at a time per database.
+    exec(c.get(), "select pg_advisory_lock(472301)");
+    int applied = 0;
+    for (const auto& path : scripts(sqlDir() / "migrations")) {
+        const std::string file = path.filename().string();
+        const int version = std::atoi(file.c_str());
+        if (version <= 0)
+            throw std::runtime_error("script without a number: " + file);
+        const std::string text = readFile(path);
+        const std::string sum = checksum(text);
+        Result r = exec(c.get(), "select checksum from public.norva_schema_version where version = $1",
+                        {std::to_string(version)});
+        if (PQntuples(r.get()) > 0) {
+            if (sum != PQgetvalue(r.get(), 0, 0))
+                std::cerr << "norva-db: warning: " << file
+                          << " changed after it was applied here; add a new script instead\n";
+            continue;
+        }
+        exec(c.get(), "begin");
+        try {
+            exec(c.get(), text);
+            exec(c.get(), "insert into public.norva_schema_version(version, name, checksum) values ($1, $2, $3)",
+                 {std::to_string(version), file, sum});
+            exec(c.get(), "commit");
+        } catch (const std::exception& e) {
+            exec(c.get(), "rollback");
+            throw std::runtime_error(file + ": " + e.what());
+        }
+        ++applied;
+    }
+    // Per-database settings (search path and the like) are not copied by CREATE DATABASE,
+    // so they live in a routine that every new database, clones included, runs.
+    Result has = exec(c.get(), "select 1 from pg_proc where proname = 'norva_apply_database_settings'");
+    if (PQntuples(has.get()) > 0)
+        exec(c.get(), "select public.norva_apply_database_settings()");
+    exec(c.get(), "select pg_advisory_unlock(472301)");
+    if (applied)
+        std::cerr << "norva-db: applied " << applied << " script(s) to " << PQdb(c.get()) << "\n";
+}
+
+void loadDemo(const std::string& conninfo, int scale, bool onlyIfMissing)
+{
+    Conn c = connect(conninfo);
+    exec(c.get(), "create table if not exists public.norva_demo (scale integer not null,"
+                  " loaded_at timestamptz not null default now())");
+    if (PQntuples(exec(c.get(), "select 1 from public.norva_demo").get()) > 0) {
+        if (onlyIfMissing)
+            return;
+        throw std::runtime_error("the demo data is already loaded in this database");
+    }
+    const auto files = scripts(sqlDir() / "demo");
+    if (files.empty())
+        return;
+    std::cerr << "norva-db: loading the demo company group (scale " << scale << ") into " << PQdb(c.get()) << "\n";
+    exec(c.get(), "begin");
+    try {
+        exec(c.get(), "select set_config('norva.demo_scale', $1, true)", {std::to_string(scale)});
+        for (const auto& path : files) {
+            try {
+                exec(c.get(), readFile(path));
+            } catch (const std::exception& e) {
+                throw std::runtime_error(path.filename().string() + ": " + e.what());
+            }
+        }
+        exec(c.get(), "insert into public.norva_demo(scale) values ($1)", {std::to_string(scale)});
+        exec(c.get(), "commit");
+    } catch (...) {
+        exec(c.get(), "rollback");
+        throw;
+    }
+}
+
+// The database every test program clones: rebuilt only when a script changed.
+void buildTemplate(const std::string& conninfo)
+{
+    const std::string db = conninfoValue(conninfo, "dbname");
+    const std::string fingerprint = allScriptsFingerprint();
+    Conn admin = connect(withDbname(conninfo, "postgres"));
+    if (databaseExists(admin.get(), db)) {
+        Result r = exec(admin.get(),
+                        "select coalesce(shobj_description(oid, 'pg_database'), '') from pg_database where datname = $1",
+                        {db});
+        if (fingerprint == PQgetvalue(r.get(), 0, 0))
+            return;
+        std::cerr << "norva-db: rebuilding the test template " << db << "\n";
+        exec(admin.get(), "alter database " + quoteIdent(admin.get(), db) + " is_template false");
+        exec(admin.get(), "drop database " + quoteIdent(admin.get(), db) + " with (force)");
+    }
+    const std::string building = db + "_building";
+    if (databaseExists(admin.get(), building))
+        exec(admin.get(), "drop database " + quoteIdent(admin.get(), building) + " with (force)");
+    exec(admin.get(), "create database " + quoteIdent(admin.get(), building) + " template template0 encoding 'UTF8'");
+    const std::string buildInfo = withDbname(conninfo, building);
+    upgrade(buildInfo);
+    loadDemo(buildInfo, 1, true);
+    exec(admin.get(), "alter database " + quoteIdent(admin.get(), building) + " rename to " + quoteIdent(admin.get(), db));
+    exec(admin.get(), "alter database " + quoteIdent(admin.get(), db) + " is_template true");
+    exec(admin.get(), "comment on database " + quoteIdent(admin.get(), db) + " is '" + fingerprint + "'");
+}
+
+int scaleArg(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--scale") {
+            int n = std::atoi(args[i + 1].c_str());
+            if (n < 1)
+                throw std::runtime_error("--scale takes a whole number of at least 1");
+            return n;
+        }
+    return 1;
+}
+
+bool hasFlag(const std::vector<std::string>& args, const std::string& flag)
+{
+    return std::find(args.begin(), args.end(), flag) != args.end();
+}
+
+int usage()
+{
+    std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    const std::string cmd = argv[1];
+    const std::string conninfo = argv[2];
+    const std::vector<std::string> args(argv + 3, argv + argc);
+    try {
+        if (cmd == "create") {
+            ensureDatabase(conninfo);
+            upgrade(conninfo);
+            if (hasFlag(args, "--demo"))
+                loadDemo(conninfo, scaleArg(args), true);
+        } else if (cmd == "upgrade") {
+            upgrade(conninfo);
+        } else if (cmd == "demo") {
+            ensureDatabase(conninfo);
+            upgrade(conninfo);
+            loadDemo(conninfo, scaleArg(args), false);
+        } else if (cmd == "template") {
+            buildTemplate(conninfo);
+        } else if (cmd == "version") {
+            Conn c = connect(conninfo);
+            Result r = exec(c.get(), "select version, name from public.norva_schema_version order by version");
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                std::cout << PQgetvalue(r.get(), i, 0) << " " << PQgetvalue(r.get(), i, 1) << "\n";
+        } else {
+            return usage();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "norva-db: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
