@@ -98,7 +98,11 @@ const QString& testDatabaseName()
     if (g_name.isEmpty()) {
         const QString name = QStringLiteral("t_%1_%2").arg(::getpid()).arg(QRandomGenerator::global()->generate() % 100000);
         PGconn* admin = connectOrFail(clusterConnInfo("postgres"));
-        runOrFail(admin, "create database \"" + name + "\" template norva_template");
+        // NORVA_TEMPLATE lets a developer test against a template of their own while editing scripts.
+        QString tpl = setting("NORVA_TEMPLATE");
+        if (tpl.isEmpty())
+            tpl = QStringLiteral("norva_template");
+        runOrFail(admin, "create database \"" + name + "\" template \"" + tpl + "\"");
         PQfinish(admin);
         g_name = name;
         std::atexit(dropTestDatabase);

@@ -11,7 +11,7 @@ namespace norva::test {
 // var/pg.env); the administrator account unless a user is named.
 QString clusterConnInfo(const QString& dbname, const QString& user = {});
 
-// The database of this test program: cloned from the template "norva_template" on first use
+// The database of this test program: cloned from the template "norva_template" (or the one NORVA_TEMPLATE names) on first use
 // (schema and demo data), dropped when the program ends. Tests never see each other's rows.
 const QString& testDatabaseName();
 QString testConnInfo(const QString& user = {});
