@@ -31,17 +31,32 @@ struct Rewritten {
     bool isBlock = false;
 };
 
-// The Oracle-dialect rewrite (see docs/architecture.md, "The Oracle dialect"):
-//   name.NEXTVAL                 -> nextval('name')
+// The Oracle-dialect rewrite (see docs/architecture.md, "The Oracle dialect"). Token by token,
+// never inside literals, quoted identifiers or comments (comments and "/*PRG# ...*/" markers
+// stay in the text):
+//   name.NEXTVAL                 -> nextval('name')   (schema kept, unquoted parts lower case)
 //   bare SYSDATE                 -> norva.sysdate()
-//   bare USER                    -> session_user
-//   DELETE table (no FROM)       -> DELETE FROM table
+//   bare USER                    -> session_user      (not "USER", x.user or user(...))
+//   DELETE table (no FROM)       -> DELETE FROM table (only as the statement's first word)
 //   MINUS                        -> EXCEPT
-//   schema.PKG_x.routine         -> schema.pkg_x__routine (with "()" added when called bare)
-//   decode / greatest / least    -> oracle.decode / oracle.greatest / oracle.least
-//   BEGIN call; stmt; ... END;   -> one step per call ("SELECT routine(args)") or statement
-// and then the parameter substitution of Prepared. Throws DbError for a block it cannot run
-// (control flow belongs in a routine of the suite database).
+//   schema.PKG_x.routine         -> schema.pkg_x__routine
+//       A package routine of the suite is one PostgreSQL routine in the package's schema,
+//       named after the package and the routine joined by a double underscore, all lower
+//       case: NORVA.PKG_NORVA.GET_EMPRESA is norva.pkg_norva__get_empresa. It applies to
+//       names of exactly three unquoted parts whose middle part begins with PKG_ (any case).
+//       A package function named without parentheses gets "()".
+//   decode( / greatest( / least( -> oracle.decode( ... (orafce's, not PostgreSQL's built-ins)
+//   FROM (SELECT ...) no alias   -> FROM (SELECT ...) norva_subN (PostgreSQL 15 requires one)
+// then the parameter substitution of Prepared. Outer joins written "(+)" are not rewritten.
+//
+// Anonymous blocks: a text that begins with BEGIN and ends with END; (blanks, comments and a
+// "/" may follow) is split on its top-level ";". Each piece becomes one step, with only the
+// parameters it uses: a routine call "name(args)" or bare "name" becomes
+// "SELECT name(args)" (bare names get "()"), a plain statement (SELECT, INSERT, UPDATE,
+// DELETE, MERGE, WITH, LOCK) runs as written, PL/SQL's NULL; is dropped (so a block may give
+// no step at all). isBlock is set. Control flow (IF, LOOP, EXCEPTION, DECLARE, a nested
+// BEGIN, :=, COMMIT, ROLLBACK, ...) or any other piece throws DbError (SQLSTATE 0A000): such a
+// block belongs in a routine of the suite database. Everything else passes as one step.
 Rewritten rewrite(const QString& sql);
 
 } // namespace norva::db::sqltext
