@@ -91,6 +91,10 @@ select o.codigo_fornecedor || ' '
                        "  from norva_mat.ordem_compra where ano_processo = $1 and numero_processo = $2",
                        {p.ano, p.numero}));
     EXPECT_EQ(situacao(), "1");
+    EXPECT_EQ(db.column("select norva_mat.f_condicao_pagamento(ano_ordem_compra, numero_ordem_compra)"
+                        "  from norva_mat.ordem_compra where ano_processo = $1 and numero_processo = $2",
+                        {p.ano, p.numero}),
+              (std::vector<std::string>{"30 DIAS / 60 DIAS", "30 DIAS / 60 DIAS"}));
 
     EXPECT_EQ(erro("gerar_ordem_compra"), "Esta Compra já foi fechada por outro usuário! Por favor, saia e entre novamente "
                                           "neste Processo de Compra para Atualizar sua tela!");
