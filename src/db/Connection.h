@@ -2,7 +2,9 @@
 
 #include "db/DbError.h"
 #include "db/Params.h"
+#include "db/SqlText.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,9 @@ typedef struct pg_result PGresult;
 namespace norva::db {
 
 class Query;
+namespace detail {
+struct BoundStatement;
+}
 
 // Owns a PGresult.
 struct ResultDeleter {
@@ -84,14 +89,42 @@ public:
     void attach(Query* q);
     void detach(Query* q);
 
+    // Type of a result column from its server type (pg_type.oid); types the server defines
+    // beyond the built-in ones (orafce's varchar2, ...) are looked up once by their category.
+    DataType dataTypeOf(unsigned int typeOid);
+
+    // A group of statements that succeeds or leaves nothing: a savepoint inside an open
+    // transaction, a transaction of its own otherwise. Undone unless commit() is called.
+    class Atomic {
+    public:
+        explicit Atomic(Connection& c);
+        ~Atomic();
+        Atomic(const Atomic&) = delete;
+        Atomic& operator=(const Atomic&) = delete;
+        void commit();
+
+    private:
+        Connection& c_;
+        QByteArray savepoint_; // empty when the group is a transaction of its own
+        bool open_ = true;
+    };
+
 private:
     void ensureOpen();
+    void prepareSession();
+    const sqltext::Rewritten& rewritten(const QString& sql);
+    ResultPtr run(const std::vector<detail::BoundStatement>& steps, bool isBlock, const QString& statement);
+    ResultPtr runControl(const char* sql);
+    [[noreturn]] void fail(const PGresult* r, const QString& statement) const;
 
     QString alias_;
     PGconn* conn_ = nullptr;
     bool adopted_ = false;
     QStringList params_;
     std::vector<Query*> queries_;
+    QHash<QString, sqltext::Rewritten> rewriteCache_;
+    QHash<unsigned int, DataType> serverTypes_;
+    int savepointSerial_ = 0;
 };
 
 } // namespace norva::db

@@ -168,15 +168,19 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    // Without cached updates, post and delete run the update object's statements at once.
+    // Without cached updates, post and delete run the update object's statements at once;
+    // with neither cached updates nor an update object the dataset is read-only.
     bool cachedUpdates() const { return cachedUpdates_; }
     void setCachedUpdates(bool on);
     UpdateSql* updateObject() const { return updateObject_; }
     void setUpdateObject(UpdateSql* u) { updateObject_ = u; }
     bool updatesPending() const;
     UpdateKind updateStatus() const; // of the current record
-    // Runs the update object's statements for every changed record, in record order; on error
-    // the cache is left as it was (the caller's transaction is rolled back by the caller).
+    // Runs the update object's statements for every changed record: deletions first (a key
+    // they free may be taken by another record), then changed and new records in record order.
+    // All or nothing (a savepoint, or a transaction of its own when none is open); a plain
+    // statement that does not touch exactly one row fails ("Update failed"). On error the
+    // cache is left as it was (the caller's transaction is rolled back by the caller).
     void applyUpdates();
     void commitUpdates(); // accepts the applied changes into the cache
     void cancelUpdates(); // drops every cached change

@@ -1,0 +1,519 @@
+#include "db/Connection.h"
+
+#include "db/Binder.h"
+#include "db/Query.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace norva::db {
+namespace {
+
+// Savepoint around each statement sent inside a transaction (statement-level atomicity).
+constexpr const char* kStatementSavepoint = "norva_stmt";
+constexpr int kRewriteCacheLimit = 512;
+
+QHash<QString, Connection*>& registry()
+{
+    static QHash<QString, Connection*> connections;
+    return connections;
+}
+
+QString errorField(const PGresult* r, int field)
+{
+    const char* v = r ? PQresultErrorField(r, field) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+bool succeeded(const PGresult* r)
+{
+    if (!r)
+        return false;
+    switch (PQresultStatus(r)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Built-in types by their fixed OIDs (pg_type.dat); anything else is asked of the server.
+bool builtinType(unsigned int oid, DataType& type)
+{
+    switch (oid) {
+    case 16: type = DataType::Boolean; return true;                                   // bool
+    case 20: case 21: case 23: case 26: type = DataType::Integer; return true;       // int8 int2 int4 oid
+    case 700: case 701: case 1700: type = DataType::Number; return true;             // float4 float8 numeric
+    case 1082: type = DataType::Date; return true;                                   // date
+    case 1114: case 1184: type = DataType::DateTime; return true;                    // timestamp(tz)
+    case 17: type = DataType::Binary; return true;                                   // bytea
+    case 18: case 19: case 25: case 1042: case 1043: type = DataType::Text; return true;
+    default: break;
+    }
+    if (oid < 16384) { // other built-in types (time, interval, money, json, arrays ...) read as text
+        type = DataType::Text;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ResultDeleter::operator()(PGresult* r) const
+{
+    PQclear(r);
+}
+
+Connection::Connection(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    auto& reg = registry();
+    for (auto it = reg.begin(); it != reg.end();) {
+        if (it.value() == this)
+            it = reg.erase(it);
+        else
+            ++it;
+    }
+}
+
+// ---- identity and parameters ----------------------------------------------------------------
+
+void Connection::setDatabaseName(const QString& alias)
+{
+    auto& reg = registry();
+    const QString oldKey = alias_.toLower();
+    if (!alias_.isEmpty() && reg.value(oldKey) == this)
+        reg.remove(oldKey);
+    alias_ = alias;
+    if (!alias.isEmpty())
+        reg.insert(alias.toLower(), this);
+}
+
+Connection* Connection::byName(const QString& alias)
+{
+    if (alias.isEmpty())
+        return nullptr;
+    return registry().value(alias.toLower(), nullptr);
+}
+
+void Connection::setParams(const QStringList& lines)
+{
+    params_ = lines;
+}
+
+QString Connection::param(const QString& name) const
+{
+    for (const QString& line : params_) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+// ---- the handle -----------------------------------------------------------------------------
+
+void Connection::adopt(PGconn* handle)
+{
+    if (!handle)
+        throw DbError(QStringLiteral("No connection handle to adopt"));
+    if (handle == conn_)
+        return;
+    if (PQstatus(handle) != CONNECTION_OK)
+        throw DbError(QString::fromUtf8(PQerrorMessage(handle)).trimmed(), QStringLiteral("08003"));
+    close();
+    conn_ = handle;
+    adopted_ = true;
+    serverTypes_.clear();
+    prepareSession();
+}
+
+void Connection::release()
+{
+    if (!adopted_)
+        return;
+    conn_ = nullptr;
+    adopted_ = false;
+    serverTypes_.clear();
+}
+
+void Connection::open()
+{
+    if (conn_)
+        return;
+    PGconn* c = nullptr;
+    if (connectInfo) {
+        c = PQconnectdb(connectInfo(params_).toUtf8().constData());
+    } else {
+        // Keyword/value pairs, never a connection string built from values: a password or
+        // name with blanks or quotes cannot change what the string says.
+        const std::pair<const char*, const char*> map[] = {
+            {"SERVER NAME", "host"}, {"PORT", "port"}, {"DATABASE NAME", "dbname"},
+            {"USER NAME", "user"},   {"PASSWORD", "password"},
+        };
+        std::vector<QByteArray> keys, values;
+        for (const auto& [param, keyword] : map) {
+            const QString v = this->param(QString::fromLatin1(param));
+            if (!v.isEmpty()) {
+                keys.emplace_back(keyword);
+                values.push_back(v.toUtf8());
+            }
+        }
+        keys.emplace_back("client_encoding");
+        values.emplace_back("UTF8");
+        keys.emplace_back("fallback_application_name");
+        values.emplace_back("norva-compras");
+        std::vector<const char*> k, v;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            k.push_back(keys[i].constData());
+            v.push_back(values[i].constData());
+        }
+        k.push_back(nullptr);
+        v.push_back(nullptr);
+        c = PQconnectdbParams(k.data(), v.data(), 0);
+    }
+    if (!c)
+        throw DbError(QStringLiteral("Out of memory while connecting"), QStringLiteral("08001"));
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        throw DbError(msg, QStringLiteral("08001"));
+    }
+    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    conn_ = c;
+    adopted_ = false;
+    serverTypes_.clear();
+    try {
+        prepareSession();
+        if (afterConnect)
+            afterConnect(*this);
+    } catch (...) {
+        // A session without its role or settings must not be used.
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw;
+    }
+}
+
+void Connection::prepareSession()
+{
+    // Results are read as UTF-8 in DateStyle ISO; a session set otherwise is switched to them
+    // (the order of day and month, which only affects input, is kept).
+    if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn_))) != "UTF8" && PQsetClientEncoding(conn_, "UTF8") != 0)
+        throw DbError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
+    const char* style = PQparameterStatus(conn_, "DateStyle");
+    if (!style || qstrncmp(style, "ISO", 3) != 0)
+        runControl("SET DateStyle = ISO");
+}
+
+void Connection::close()
+{
+    const std::vector<Query*> queries = queries_;
+    for (Query* q : queries)
+        q->close();
+    queries_.clear();
+    if (conn_ && !adopted_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+    adopted_ = false;
+    serverTypes_.clear();
+}
+
+bool Connection::connected() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void Connection::ensureOpen()
+{
+    if (!conn_)
+        open();
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw DbError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), QStringLiteral("08003"));
+}
+
+void Connection::attach(Query* q)
+{
+    if (std::find(queries_.begin(), queries_.end(), q) == queries_.end())
+        queries_.push_back(q);
+}
+
+void Connection::detach(Query* q)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), q), queries_.end());
+}
+
+// ---- transactions ---------------------------------------------------------------------------
+
+bool Connection::inTransaction() const
+{
+    if (!conn_)
+        return false;
+    switch (PQtransactionStatus(conn_)) {
+    case PQTRANS_INTRANS:
+    case PQTRANS_INERROR:
+    case PQTRANS_ACTIVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Connection::startTransaction()
+{
+    ensureOpen();
+    if (inTransaction())
+        throw DbError(QStringLiteral("A transaction is already active"), QStringLiteral("25001"));
+    runControl("BEGIN");
+}
+
+void Connection::commit()
+{
+    if (!conn_)
+        return;
+    switch (PQtransactionStatus(conn_)) {
+    case PQTRANS_INTRANS: {
+        ResultPtr r = runControl("COMMIT");
+        // The server answers ROLLBACK when the transaction could not be committed.
+        if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+            throw DbError(QStringLiteral("The transaction could not be committed and was rolled back"),
+                          QStringLiteral("40000"));
+        return;
+    }
+    case PQTRANS_INERROR:
+        runControl("ROLLBACK");
+        throw DbError(QStringLiteral("The transaction had failed and was rolled back"), QStringLiteral("25P02"));
+    default:
+        return;
+    }
+}
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        runControl("ROLLBACK");
+}
+
+Connection::Atomic::Atomic(Connection& c)
+    : c_(c)
+{
+    c_.ensureOpen();
+    if (c_.inTransaction()) {
+        savepoint_ = "norva_group_" + QByteArray::number(++c_.savepointSerial_);
+        c_.runControl(("SAVEPOINT " + savepoint_).constData());
+    } else {
+        c_.runControl("BEGIN");
+    }
+}
+
+Connection::Atomic::~Atomic()
+{
+    if (!open_ || !c_.inTransaction())
+        return;
+    try {
+        if (savepoint_.isEmpty())
+            c_.runControl("ROLLBACK");
+        else
+            c_.runControl(("ROLLBACK TO SAVEPOINT " + savepoint_ + "; RELEASE SAVEPOINT " + savepoint_).constData());
+    } catch (...) {
+        // The error that ended the group is already on its way; a lost connection has undone
+        // the work anyway.
+    }
+}
+
+void Connection::Atomic::commit()
+{
+    open_ = false;
+    if (!c_.inTransaction())
+        return; // someone inside the group already ended the transaction
+    if (savepoint_.isEmpty())
+        c_.commit();
+    else
+        c_.runControl(("RELEASE SAVEPOINT " + savepoint_).constData());
+}
+
+// ---- statements -----------------------------------------------------------------------------
+
+const sqltext::Rewritten& Connection::rewritten(const QString& sql)
+{
+    auto it = rewriteCache_.constFind(sql);
+    if (it != rewriteCache_.constEnd())
+        return *it;
+    sqltext::Rewritten rw = sqltext::rewrite(sql);
+    if (rewriteCache_.size() >= kRewriteCacheLimit)
+        rewriteCache_.clear();
+    return *rewriteCache_.insert(sql, std::move(rw));
+}
+
+ResultPtr Connection::execute(const QString& sql, const Params& params)
+{
+    ensureOpen();
+    const sqltext::Rewritten& rw = rewritten(sql);
+    std::vector<detail::BoundStatement> steps;
+    steps.reserve(rw.steps.size());
+    for (const sqltext::Prepared& step : rw.steps)
+        steps.push_back(detail::bind(step, params)); // every value checked before anything is sent
+    return run(steps, rw.isBlock, sql);
+}
+
+ResultPtr Connection::executeRaw(const QString& sql, const std::vector<QVariant>& positional)
+{
+    ensureOpen();
+    std::vector<detail::BoundStatement> steps;
+    steps.push_back(detail::bindPositional(sql, positional));
+    return run(steps, false, sql);
+}
+
+void Connection::fail(const PGresult* r, const QString& statement) const
+{
+    QString state = errorField(r, PG_DIAG_SQLSTATE);
+    QString message = errorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const QString detail = errorField(r, PG_DIAG_MESSAGE_DETAIL);
+    if (message.isEmpty())
+        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)).trimmed();
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    if (state.isEmpty() && PQstatus(conn_) != CONNECTION_OK)
+        state = QStringLiteral("08006"); // connection failure
+    throw DbError(message, state, detail, statement);
+}
+
+ResultPtr Connection::runControl(const char* sql)
+{
+    ResultPtr r(PQexec(conn_, sql));
+    if (!succeeded(r.get()))
+        fail(r.get(), QString::fromLatin1(sql));
+    return r;
+}
+
+// A statement outside a transaction autocommits; a block of several steps runs in a transaction
+// of its own (a one-step block is atomic as it is). Inside a transaction, the statement (or the whole block) runs under a savepoint, so a
+// failure undoes only that and the transaction goes on. Savepoint, statements and release go
+// in one pipeline: a single round trip, as without the savepoint.
+ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool /*isBlock*/, const QString& statement)
+{
+    if (steps.empty())
+        return ResultPtr(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
+    const bool inTx = inTransaction();
+    if (!inTx && steps.size() == 1) {
+        const detail::BoundStatement& s = steps.front();
+        ResultPtr r(PQexecParams(conn_, s.text.constData(), s.count(), s.types.data(), s.values.data(),
+                                 s.lengths.data(), s.formats.data(), 0));
+        if (!succeeded(r.get()))
+            fail(r.get(), statement);
+        return r;
+    }
+
+    const QByteArray open = inTx ? QByteArray("SAVEPOINT ") + kStatementSavepoint : QByteArray("BEGIN");
+    const QByteArray close = inTx ? QByteArray("RELEASE SAVEPOINT ") + kStatementSavepoint : QByteArray("COMMIT");
+
+    if (!PQenterPipelineMode(conn_))
+        fail(nullptr, statement);
+    std::vector<ResultPtr> results;
+    bool sent = PQsendQueryParams(conn_, open.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (size_t i = 0; sent && i < steps.size(); ++i) {
+        const detail::BoundStatement& s = steps[i];
+        sent = PQsendQueryParams(conn_, s.text.constData(), s.count(), s.types.data(), s.values.data(),
+                                 s.lengths.data(), s.formats.data(), 0);
+    }
+    sent = sent && PQsendQueryParams(conn_, close.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(conn_);
+    if (sent) {
+        // One result per command (each followed by a null), then the sync point.
+        const size_t commands = steps.size() + 2;
+        for (size_t i = 0; i < commands; ++i) {
+            ResultPtr first;
+            while (PGresult* r = PQgetResult(conn_)) {
+                if (!first)
+                    first.reset(r);
+                else
+                    PQclear(r);
+                if (PQresultStatus(r) == PGRES_PIPELINE_SYNC)
+                    break; // a broken pipeline ends early
+            }
+            results.push_back(std::move(first));
+        }
+        while (PGresult* r = PQgetResult(conn_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync)
+                break;
+        }
+    }
+    const QString lost = sent ? QString() : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+    if (!PQexitPipelineMode(conn_)) {
+        // Results the server still sends after a broken exchange; the handle must leave
+        // pipeline mode or no later statement could run on it.
+        while (PGresult* r = PQgetResult(conn_))
+            PQclear(r);
+        PQexitPipelineMode(conn_);
+    }
+
+    if (!sent)
+        throw DbError(lost, PQstatus(conn_) != CONNECTION_OK ? QStringLiteral("08006") : QString(), {}, statement);
+    const PGresult* failed = nullptr;
+    bool ok = true;
+    for (const ResultPtr& r : results) {
+        if (succeeded(r.get()))
+            continue;
+        ok = false;
+        if (r && PQresultStatus(r.get()) == PGRES_PIPELINE_ABORTED)
+            continue;
+        failed = r.get(); // null when the exchange broke off
+        break;
+    }
+    if (ok)
+        return std::move(results[steps.size()]); // the last step's result
+
+    // Undo what the failed unit did, keeping an outer transaction usable.
+    if (PQstatus(conn_) == CONNECTION_OK && inTransaction()) {
+        const QByteArray undo = inTx ? QByteArray("ROLLBACK TO SAVEPOINT ") + kStatementSavepoint + "; RELEASE SAVEPOINT "
+                + kStatementSavepoint
+                                     : QByteArray("ROLLBACK");
+        PQclear(PQexec(conn_, undo.constData()));
+    }
+    fail(failed, statement);
+}
+
+// ---- result types ---------------------------------------------------------------------------
+
+DataType Connection::dataTypeOf(unsigned int oid)
+{
+    DataType t = DataType::Text;
+    if (builtinType(oid, t))
+        return t;
+    auto it = serverTypes_.constFind(oid);
+    if (it != serverTypes_.constEnd())
+        return *it;
+    // Domains arrive as their base type; a type of an extension is known by its category.
+    ResultPtr r = executeRaw(QStringLiteral("select typcategory, typbasetype from pg_catalog.pg_type where oid = $1"),
+                             {QVariant(qlonglong(oid))});
+    if (PQntuples(r.get()) == 1) {
+        const char category = PQgetvalue(r.get(), 0, 0)[0];
+        const unsigned int base = unsigned(QByteArray(PQgetvalue(r.get(), 0, 1)).toUInt());
+        if (base != 0 && builtinType(base, t)) {
+        } else if (category == 'N') {
+            t = DataType::Number;
+        } else if (category == 'D') {
+            t = DataType::DateTime;
+        } else if (category == 'B') {
+            t = DataType::Boolean;
+        } else {
+            t = DataType::Text;
+        }
+    }
+    serverTypes_.insert(oid, t);
+    return t;
+}
+
+} // namespace norva::db
