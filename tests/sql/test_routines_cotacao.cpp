@@ -289,6 +289,50 @@ TEST_F(VencedoresManuais, changingTheWinnerNeedsAJustificationOf15Characters)
               "entre novamente neste Processo de Compra para Atualizar sua tela!");
 }
 
+TEST(InsereFornecedor, headerFromTheLatestValidOfferOrAContract)
+{
+    Db db;
+    // An earlier quotation where FORNECEDOR B offered in dollars, valid for ten more days.
+    Processo antes = novoProcesso(db);
+    const std::string anterior = participante(db, antes, 9102, 1, 91, 7, 9102);
+    db.value("update norva_mat.cotacao_compra_fornecedor set desconto = 5, tipo_frete = 'F', valor_frete = 20,"
+             " data_validade = trunc(norva.sysdate()) + 10 where id_cotacao_compra_fornecedor = $1 returning 1", {anterior});
+    db.value("insert into norva_mat.cotacao_compra_forma_pagar (id_cotacao_compra_fornecedor, id_condicao_pagamento_compra)"
+             " values ($1, 9101), ($1, 9102) returning 1", {anterior});
+    // FORNECEDOR C holds a contract in force for 9101.
+    db.value("with k as (insert into norva_mat.contrato_fornecedor (codigo_fornecedor, codigo_empresa, data_validade, tipo_frete,"
+             " prazo_entrega, id_condicao_pagamento_compra) values (9103, 91, trunc(norva.sysdate()) + 60, 'R', 15, 9101)"
+             " returning id_contrato_fornecedor)"
+             " insert into norva_mat.contrato_fornecedor_item (id_contrato_fornecedor, codigo_material, valor_unitario)"
+             " select id_contrato_fornecedor, 9101, 4 from k returning 1");
+
+    Processo p = novoProcesso(db);
+    solicitar(db, p, 9101, "6");
+    const std::string insere = "select norva_mat.pkg_cotacao_compra_fornecedor__insere_fornecedor($1, 91, 9101, null, $2, $3)";
+    db.value(insere, {"9101", p.cotacao, "1"});
+    db.value(insere, {"9102", p.cotacao, "1"}); // position 1 was taken: the next one
+    db.value(insere, {"9103", p.cotacao, "3"});
+    db.value(insere, {"9102", p.cotacao, "4"}); // already a participant: nothing changes
+    EXPECT_EQ(db.column("select ordem || ' ' || codigo_fornecedor || ' ' || codigo_moeda || ' ' || tipo_frete || ' '"
+                        "       || valor_frete || ' ' || desconto::float8 || tipo_desconto || ' ' || prazo_entrega || ' '"
+                        "       || coalesce(id_condicao_pagamento_compra::text, '-') || ' '"
+                        "       || coalesce((data_validade::timestamp::pg_catalog.date - current_date)::text, '-') || ' '"
+                        "       || (select count(*) from norva_mat.cotacao_compra_forma_pagar fp"
+                        "            where fp.id_cotacao_compra_fornecedor = f.id_cotacao_compra_fornecedor)"
+                        "  from norva_mat.cotacao_compra_fornecedor f where id_cotacao_compra = $1 order by ordem",
+                        {p.cotacao}),
+              (std::vector<std::string>{"1 9101 1 C 0.00 0P 0 - - 0", "2 9102 91 F 20.00 5P 7 9102 10 2",
+                                        "3 9103 1 R 0.00 0P 15 9101 60 0"}));
+
+    // Its offered items come from the "F" generation, with the contract's price.
+    const std::string c = db.value("select id_cotacao_compra_fornecedor from norva_mat.cotacao_compra_fornecedor"
+                                   " where id_cotacao_compra = $1 and codigo_fornecedor = 9103", {p.cotacao});
+    db.value("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material($1, 'F', $2)", {p.cotacao, c});
+    EXPECT_EQ(db.value("select valor_total::float8 || ' ' || prazo_entrega from norva_mat.cotacao_compra_material"
+                       " where id_cotacao_compra_fornecedor = $1", {c}),
+              "24 15");
+}
+
 TEST(GeraCotacaoMaterial, refusedOnceWinnersExist)
 {
     Db db;
