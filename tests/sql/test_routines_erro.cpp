@@ -47,9 +47,22 @@ TEST_F(MensagemErro, serverErrorsBecomeShortPortugueseTexts)
         {"select norva_mat.pkg_cotacao_compra__apurar_vencedor(1, null, 'X')",
          "Indicador de conversão de moeda inválido: X. Use \"S\" ou \"N\"."},
         {"select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor(-5)", "Cotação de compra -5 não encontrada."},
+        {"select 12345.678::numeric(5, 2)", "Valor numérico maior que o permitido para o campo."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.translatedError(c.statement), c.expected) << c.statement;
+
+    Db comprador("COMPRADOR");
+    EXPECT_EQ(db.value("select norva.pkg_erro__mensagem_erro($1)",
+                       {comprador.error("delete from norva.permissao_usuario")}),
+              "Usuário sem permissão para esta operação.");
+
+    Db outro;
+    outro.value("begin; lock table public.t_erro in access exclusive mode; select 1");
+    db.value("set lock_timeout = '100ms'");
+    EXPECT_EQ(db.translatedError("select * from public.t_erro"), "Registro em uso por outro usuário. Tente novamente em instantes.");
+    db.value("reset lock_timeout");
+    outro.value("rollback");
 }
 
 TEST_F(MensagemErro, routineErrorsAreRecognisedAlsoInLibpqsFullText)
