@@ -114,9 +114,19 @@ TEST(DocumentCheckDigits, knownDocuments)
 
 // --- the demo as the template holds it ---------------------------------------------------------
 
-TEST(DemoData, everySituationOfTheListIsPresent)
-{
+// The demo places its dates around the day it was loaded, and a template lives for days: the
+// checks read the database with the server clock of the load (norva.clock_offset).
+class DemoData : public ::testing::Test {
+protected:
+    DemoData()
+    {
+        db.rows("select set_config('norva.clock_offset', ((select loaded_at from public.norva_demo) - clock_timestamp())::text, false)");
+    }
     Db db;
+};
+
+TEST_F(DemoData, everySituationOfTheListIsPresent)
+{
     // The list shows a process only with its quotation, delivery place and creator (all_users).
     const auto r = db.rows(R"sql(
         select norva_mat.codigo_situacao_compra(p.ano_processo, p.numero_processo) as codigo, count(*)
@@ -137,9 +147,8 @@ TEST(DemoData, everySituationOfTheListIsPresent)
               "0");
 }
 
-TEST(DemoData, openQuotationsShowEveryProgressColour)
+TEST_F(DemoData, openQuotationsShowEveryProgressColour)
 {
-    Db db;
     // Red (nobody closed), yellow (some closed), green (all closed) among processes without orders.
     const auto cores = db.value(R"sql(
         select string_agg(distinct cor, ',' order by cor) from (
@@ -154,9 +163,8 @@ TEST(DemoData, openQuotationsShowEveryProgressColour)
     EXPECT_EQ(cores, "amarelo,verde,vermelho");
 }
 
-TEST(DemoData, volumesOfScaleOne)
+TEST_F(DemoData, volumesOfScaleOne)
 {
-    Db db;
     EXPECT_GE(std::stoi(db.value("select count(*) from norva_fis.empresa where logotipo is not null")), 2);
     EXPECT_GE(std::stoi(db.value("select count(*) from norva_mat.fornecedor")), 30);
     EXPECT_GE(std::stoi(db.value("select count(*) from norva_mat.material")), 200);
@@ -183,9 +191,8 @@ TEST(DemoData, volumesOfScaleOne)
     EXPECT_GE(std::stoi(db.value("select count(*) from norva_fin.credito_pagar where data_identificacao is not null")), 1);
 }
 
-TEST(DemoData, companiesAndSuppliersCarryValidDocuments)
+TEST_F(DemoData, companiesAndSuppliersCarryValidDocuments)
 {
-    Db db;
     for (const auto& row : db.rows("select razao_social, cnpj from norva_fis.empresa"))
         EXPECT_TRUE(validCnpj(row[1].value_or(""))) << *row[0] << " " << row[1].value_or("<null>");
     for (const auto& row : db.rows("select razao_social, tipo_pessoa, cgc from norva_mat.fornecedor")) {
@@ -196,9 +203,8 @@ TEST(DemoData, companiesAndSuppliersCarryValidDocuments)
         EXPECT_TRUE(validCpf(row[1].value_or(""))) << *row[0];
 }
 
-TEST(DemoData, ordersAgreeWithTheirItemsAndInstalments)
+TEST_F(DemoData, ordersAgreeWithTheirItemsAndInstalments)
 {
-    Db db;
     // The order total as the closing dialog and the release check compute it.
     db.expectNone("order total differs from its items, taxes, freight, discount and surcharge", R"sql(
         select o.ano_ordem_compra, o.numero_ordem_compra, o.valor_total, t.total
@@ -247,9 +253,8 @@ TEST(DemoData, ordersAgreeWithTheirItemsAndInstalments)
          group by 1 having coalesce(sum(i.percentual_pagamento), 0) <> 100)sql");
 }
 
-TEST(DemoData, offersAgreeWithTheirItemsAndStage)
+TEST_F(DemoData, offersAgreeWithTheirItemsAndStage)
 {
-    Db db;
     // The offer total as the participant panel recomputes it.
     db.expectNone("offer total differs from freight + items + surcharge - discount", R"sql(
         select cf.id_cotacao_compra_fornecedor, cf.valor_total, t.itens
@@ -282,9 +287,8 @@ TEST(DemoData, offersAgreeWithTheirItemsAndStage)
                               and s.codigo_material = cm.codigo_material))sql");
 }
 
-TEST(DemoData, processesObeyTheirCompanysRules)
+TEST_F(DemoData, processesObeyTheirCompanysRules)
 {
-    Db db;
     // Where BRC applies, a quotation is all tracked or all untracked and its participants are
     // homologated in force for the tracked types.
     db.expectNone("quotation mixes tracked and untracked items under BRC", R"sql(
@@ -340,9 +344,8 @@ TEST(DemoData, processesObeyTheirCompanysRules)
          where f.situacao <> 'A' or e.ativa <> 1)sql");
 }
 
-TEST(DemoData, receiptsAndCreditsAgree)
+TEST_F(DemoData, receiptsAndCreditsAgree)
 {
-    Db db;
     db.expectNone("received quantity above the ordered one, or received without a delivery", R"sql(
         select ic.id_item_compra
           from norva_mat.item_compra ic
@@ -385,9 +388,8 @@ TEST(DemoData, receiptsAndCreditsAgree)
          where (t.data_baixa is not null) <> (norva_fin.pkg_titulo_pagar__valor_aberto(t.sequencial_titulo_pagar) <= 0))sql");
 }
 
-TEST(DemoData, keySequencesLieAheadOfTheDemoKeys)
+TEST_F(DemoData, keySequencesLieAheadOfTheDemoKeys)
 {
-    Db db;
     // Every sequence that serves as a column default hands out a free key next.
     const auto defaults = db.rows(R"sql(
         select format('%I.%I', n.nspname, c.relname), format('%I', a.attname),
@@ -406,7 +408,7 @@ TEST(DemoData, keySequencesLieAheadOfTheDemoKeys)
     }
 }
 
-TEST(DemoData, theDefaultBuyerCanWorkWithTheDemo)
+TEST(DemoUsers, theDefaultBuyerCanWorkWithTheDemo)
 {
     // The host logs in as COMPRADOR by default: an employee with a buyer's rights and companies.
     Db buyer(norva::test::openRawConnection("COMPRADOR"));
