@@ -1,7 +1,8 @@
 -- Demo company group: goods receipts of the last year (entry notes and their items), the
 -- source of the "last purchases" of every screen. Scale N gives 100 × N notes of one to four
--- items, each from a supplier of those materials; receipts of the demo's own purchase orders
--- are made by the process script.
+-- items, each from a supplier of those materials and each delivering a purchase order placed
+-- outside the quotation (a direct order, without process) a week or two before; receipts of
+-- the demo's own purchase processes are made by the process script.
 
 -- Price per request (purchase) unit of a material from a supplier on a day: the reference
 -- price, a supplier's own level (-10% .. +15%) and a slow drift over the year.
@@ -22,6 +23,9 @@ declare
   v_empresa integer;
   v_dias integer;
   v_nota integer;
+  v_emissao oracle.date;
+  v_ano integer;
+  v_numero integer;
 begin
   for i in 1 .. 100 * escala loop
     -- A supplier with materials registered, active or not (receipts are history).
@@ -54,5 +58,38 @@ begin
              order by pg_temp.demo_h(i, mf.codigo_material)
              limit 1 + pg_temp.demo_h(i, 86) % 4) x
       join demo_preco p on p.codigo_material = x.codigo_material;
+
+    -- The order the note delivered: approved, sent and received in full.
+    v_emissao := (hoje - v_dias - 5 - pg_temp.demo_h(i, 87) % 10)::oracle.date;
+    v_ano := extract(year from v_emissao)::integer;
+    v_numero := nextval('norva_mat.sq_numero_ordem_compra');
+    insert into norva_mat.ordem_compra
+      (ano_ordem_compra, numero_ordem_compra, codigo_fornecedor, codigo_empresa, codigo_indice, sequencial_local_entrega,
+       tipo_frete, data_emissao, prazo_entrega, previsao_entrega, aprovado, data_aprovado, enviada, data_envio,
+       usuario_criacao)
+    select v_ano, v_numero, v_fornecedor, v_empresa, 1, case v_empresa when 1 then 1 when 2 then 3 else 4 end,
+           'C', v_emissao, (n.data_emissao - v_emissao)::integer, n.data_emissao,
+           'S', (v_emissao + 1)::oracle.date, 1, (v_emissao + 1)::oracle.date,
+           pg_temp.demo_pick(array['COMPRADOR', 'COMPRADOR2'], i)
+      from norva_mat.nota_entrada n where n.sequencial_nota_entrada = v_nota;
+    insert into norva_mat.item_compra
+      (ano_ordem_compra, numero_ordem_compra, codigo_material, codigo_unidade_medida, quantidade, quantidade_recebida,
+       valor_unitario, valor_total, percentual_ipi, percentual_icms)
+    select v_ano, v_numero, it.codigo_material, it.codigo_unidade_medida, it.quantidade, it.quantidade,
+           it.valor_unitario, it.valor_total, m.ipi_entrada, m.icms_entrada
+      from norva_mat.item_entrada it
+      join norva_mat.material m on m.codigo_material = it.codigo_material
+     where it.sequencial_nota_entrada = v_nota;
+    update norva_mat.ordem_compra o
+       set ipi = t.ipi, valor_total = t.total
+      from (select sum(round(ic.quantidade * ic.valor_unitario * ic.percentual_ipi / 100, 2)) as ipi,
+                   round(sum(round(ic.valor_total, 2))
+                         + sum(round(ic.quantidade * ic.valor_unitario * ic.percentual_ipi / 100, 2))
+                         + sum(round(ic.quantidade * ic.valor_unitario * ic.percentual_icms / 100, 2)), 2) as total
+              from norva_mat.item_compra ic
+             where ic.ano_ordem_compra = v_ano and ic.numero_ordem_compra = v_numero) t
+     where o.ano_ordem_compra = v_ano and o.numero_ordem_compra = v_numero;
+    insert into norva_mat.ordem_compra_entregue (ano_ordem_compra, numero_ordem_compra, sequencial_nota_entrada, data_entrega)
+    select v_ano, v_numero, v_nota, n.data_entrada from norva_mat.nota_entrada n where n.sequencial_nota_entrada = v_nota;
   end loop;
 end $$;

@@ -225,6 +225,7 @@ TEST_F(DemoData, ordersAgreeWithTheirItemsAndInstalments)
           left join norva_mat.pagamento_compra pc
             on pc.ano_processo = o.ano_processo and pc.numero_processo = o.numero_processo
            and pc.codigo_fornecedor = o.codigo_fornecedor
+         where o.numero_processo is not null
          group by o.ano_ordem_compra, o.numero_ordem_compra, o.valor_total
         having coalesce(sum(pc.valor_parcela), -1) <> o.valor_total)sql");
     db.expectNone("order item does not come from a winning offer of its supplier in its process", R"sql(
@@ -234,9 +235,9 @@ TEST_F(DemoData, ordersAgreeWithTheirItemsAndInstalments)
           left join norva_mat.cotacao_compra_material cm on cm.id_cotacao_compra_material = ic.id_cotacao_compra_material
           left join norva_mat.cotacao_compra_fornecedor cf on cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor
           left join norva_mat.cotacao_compra c on c.id_cotacao_compra = cf.id_cotacao_compra
-         where cm.vencedor is distinct from 1 or cf.codigo_fornecedor <> o.codigo_fornecedor
+         where o.numero_processo is not null and (cm.vencedor is distinct from 1 or cf.codigo_fornecedor <> o.codigo_fornecedor
             or c.ano_processo <> o.ano_processo or c.numero_processo <> o.numero_processo
-            or cm.codigo_material <> ic.codigo_material)sql");
+            or cm.codigo_material <> ic.codigo_material))sql");
     db.expectNone("request of a closed purchase does not point at an order item of its material and process", R"sql(
         select s.ano_solicitacao, s.numero_solicitacao
           from norva_mat.solicitacao_compra s
