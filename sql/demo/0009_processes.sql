@@ -351,16 +351,16 @@ begin
     perform norva_mat.pkg_cotacao_compra__liberar_ordem_compra(v_ano, v_numero);
     select count(*) into v_ordens from norva_mat.ordem_compra where ano_processo = v_ano and numero_processo = v_numero;
 
-    -- Approval elsewhere in the suite: all approved, all rejected, or (one process of code 2)
-    -- one rejected while the others wait.
+    -- Approval elsewhere in the suite: all approved, all rejected, or (code 2, where a process
+    -- has several orders) one rejected while the others wait.
     update norva_mat.ordem_compra oc
        set aprovado = case when v_codigo = 4 then 'N'
-                           when v_codigo = 2 then case when v_variante = 1 and v_ordens > 1
+                           when v_codigo = 2 then case when v_variante < 2 and v_ordens > 1
                                                             and oc.numero_ordem_compra = (select min(numero_ordem_compra) from norva_mat.ordem_compra
                                                                                            where ano_processo = v_ano and numero_processo = v_numero)
                                                        then 'N' end
                            else 'S' end,
-           data_aprovado = case when v_codigo <> 2 or (v_variante = 1 and v_ordens > 1) then (v_fechamento + interval '1 day 14 hours')::oracle.date end
+           data_aprovado = case when v_codigo <> 2 or (v_variante < 2 and v_ordens > 1) then (v_fechamento + interval '1 day 14 hours')::oracle.date end
      where oc.ano_processo = v_ano and oc.numero_processo = v_numero;
     update norva_mat.ordem_compra set data_aprovado = null
      where ano_processo = v_ano and numero_processo = v_numero and aprovado is null;
