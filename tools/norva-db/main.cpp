@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,9 +149,14 @@ void ensureDatabase(const std::string& conninfo)
     }
 }
 
+// The template is rebuilt when a script changed and once a day: the demo's dates are relative
+// to the day it was loaded, and screens filter on recent periods.
 std::string allScriptsFingerprint()
 {
-    std::string all;
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+    std::string all = day;
     for (const char* sub : {"migrations", "demo"})
         for (const auto& p : scripts(sqlDir() / sub))
             all += p.filename().string() + readFile(p);
