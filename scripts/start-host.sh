@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the host program (a placeholder window until the host exists).
+# Starts the host program (norva-host) on the private cluster's database "norva" as the demo
+# buyer; arguments are passed on (see norva-host --help: --language, --company, --non-modal, ...).
 source "$(dirname "$0")/common.sh"
 [ -f "$VAR/pg.env" ] && set -a && source "$VAR/pg.env" && set +a
 HOST="$BUILD/tools/norva-host/norva-host"

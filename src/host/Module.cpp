@@ -1,0 +1,74 @@
+#include "host/Module.h"
+
+#include "framework/Guard.h"
+#include "framework/ServerSession.h"
+#include "framework/U_Erro.h"
+#include "host/DataModule_Library.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace norva::host {
+namespace {
+
+bool g_started = false;
+std::vector<QPointer<QWidget>> g_windows;
+
+template <class T>
+void freeGlobal(T*& global)
+{
+    // The global is cleared before its object goes, so nothing reaches a half-destroyed object.
+    T* object = global;
+    global = nullptr;
+    delete object;
+}
+
+} // namespace
+
+void ModuleStart()
+{
+    if (g_started)
+        return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        qCritical("norva: the purchasing module needs the host's QApplication; it was loaded without one");
+        return;
+    }
+    fw::F_Erro = new fw::TF_Erro;
+    // A child of the application object, where support staff and tests find it by name.
+    DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
+    fw::SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    g_started = true;
+}
+
+void ModuleEnd()
+{
+    if (!g_started)
+        return;
+    fw::setExceptionHandler({});
+    // Windows the host's user left open (lists opened without a modal flag) go first: they use
+    // the globals below.
+    for (QPointer<QWidget>& w : g_windows)
+        delete w.data();
+    g_windows.clear();
+    freeGlobal(fw::F_Erro);
+    freeGlobal(DataModule_Library);
+    // Objects queued for deletion still point into the library's code.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_started = false;
+}
+
+bool ModuleStarted()
+{
+    return g_started;
+}
+
+void OwnWindow(QWidget* window)
+{
+    std::erase_if(g_windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    g_windows.emplace_back(window);
+}
+
+} // namespace norva::host
