@@ -166,30 +166,34 @@ QDateTime dateTimeFromStamp(qint64 stamp)
 void ColumnStore::clear()
 {
     columns_.clear();
+    result_.reset();
     rows_ = 0;
 }
 
-void ColumnStore::load(const PGresult* r, const std::vector<Kind>& kinds)
+void ColumnStore::load(ResultPtr result, const std::vector<Kind>& kinds)
 {
+    const PGresult* r = result.get();
     const int rows = PQntuples(r);
     const int cols = PQnfields(r);
     std::vector<Column> columns(static_cast<size_t>(cols));
     for (int c = 0; c < cols; ++c) {
         Column& col = columns[size_t(c)];
         col.kind = kinds[size_t(c)];
-        col.nulls.resize(size_t(rows));
-        std::uint8_t* nulls = col.nulls.data();
+        if (col.kind == Kind::Text)
+            continue; // read from the result when asked
+        col.nulls.allocate(size_t(rows));
+        std::uint8_t* nulls = col.nulls.data.get();
         switch (col.kind) {
         case Kind::Int:
         case Kind::Bool:
         case Kind::Date:
         case Kind::Stamp:
         case Kind::StampTz: {
-            col.ints.resize(size_t(rows));
-            qint64* out = col.ints.data();
+            col.ints.allocate(size_t(rows));
+            qint64* out = col.ints.data.get();
             for (int i = 0; i < rows; ++i) {
-                if (PQgetisnull(r, i, c)) {
-                    nulls[i] = 1;
+                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+                if (nulls[i]) {
                     out[i] = 0;
                     continue;
                 }
@@ -238,11 +242,11 @@ void ColumnStore::load(const PGresult* r, const std::vector<Kind>& kinds)
             break;
         }
         case Kind::Float: {
-            col.floats.resize(size_t(rows));
-            double* out = col.floats.data();
+            col.floats.allocate(size_t(rows));
+            double* out = col.floats.data.get();
             for (int i = 0; i < rows; ++i) {
-                if (PQgetisnull(r, i, c)) {
-                    nulls[i] = 1;
+                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+                if (nulls[i]) {
                     out[i] = 0;
                     continue;
                 }
@@ -254,6 +258,7 @@ void ColumnStore::load(const PGresult* r, const std::vector<Kind>& kinds)
             break;
         }
         case Kind::Text:
+            break;
         case Kind::Bytes: {
             qint64 total = 0;
             for (int i = 0; i < rows; ++i)
@@ -261,22 +266,18 @@ void ColumnStore::load(const PGresult* r, const std::vector<Kind>& kinds)
             if (total > qint64(0xFFFFFFF0u))
                 throw DbError(QStringLiteral("Column %1 holds more than 4 GB of data").arg(QString::fromUtf8(PQfname(r, c))));
             col.arena.resize(qsizetype(total));
-            col.offsets.resize(size_t(rows) + 1);
+            col.offsets.allocate(size_t(rows) + 1);
             char* arena = col.arena.data();
-            quint32* offsets = col.offsets.data();
+            quint32* offsets = col.offsets.data.get();
             quint32 at = 0;
             for (int i = 0; i < rows; ++i) {
                 offsets[i] = at;
-                if (PQgetisnull(r, i, c)) {
-                    nulls[i] = 1;
+                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+                if (nulls[i])
                     continue;
-                }
                 const char* s = PQgetvalue(r, i, c);
                 const int len = PQgetlength(r, i, c);
-                if (col.kind == Kind::Text) {
-                    std::memcpy(arena + at, s, size_t(len));
-                    at += quint32(len);
-                } else if (len >= 2 && s[0] == '\\' && s[1] == 'x') {
+                if (len >= 2 && s[0] == '\\' && s[1] == 'x') {
                     for (int k = 2; k + 1 < len; k += 2) {
                         const int hi = hexValue(s[k]), lo = hexValue(s[k + 1]);
                         if (hi < 0 || lo < 0)
@@ -301,6 +302,7 @@ void ColumnStore::load(const PGresult* r, const std::vector<Kind>& kinds)
         }
     }
     columns_ = std::move(columns);
+    result_ = std::move(result);
     rows_ = rows;
 }
 
@@ -308,6 +310,11 @@ QVariant ColumnStore::value(int row, int col) const
 {
     const Column& c = columns_[size_t(col)];
     const size_t i = size_t(row);
+    if (c.kind == Kind::Text) {
+        if (PQgetisnull(result_.get(), row, col))
+            return {};
+        return QVariant(QString::fromUtf8(PQgetvalue(result_.get(), row, col), PQgetlength(result_.get(), row, col)));
+    }
     if (c.nulls[i])
         return {};
     switch (c.kind) {
@@ -318,7 +325,7 @@ QVariant ColumnStore::value(int row, int col) const
     case Kind::Stamp: return QVariant(dateTimeFromStamp(c.ints[i]));
     case Kind::StampTz: return QVariant(QDateTime::fromMSecsSinceEpoch(c.ints[i]));
     case Kind::Text:
-        return QVariant(QString::fromUtf8(c.arena.constData() + c.offsets[i], qsizetype(c.offsets[i + 1] - c.offsets[i])));
+        break;
     case Kind::Bytes:
         return QVariant(c.arena.mid(qsizetype(c.offsets[i]), qsizetype(c.offsets[i + 1] - c.offsets[i])));
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "db/Connection.h"
 #include "db/Params.h"
 
 #include <QByteArray>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 typedef struct pg_result PGresult;
@@ -21,36 +23,46 @@ enum class Kind : std::uint8_t {
     Date,    // Julian day in the integer vector
     Stamp,   // timestamp without zone: Julian day * 86400000 + msecs of the day
     StampTz, // timestamp with zone: msecs since the epoch, UTC
-    Text,    // UTF-8 bytes in the arena
+    Text,    // UTF-8 bytes, read where libpq put them (the result is kept)
     Bytes,   // raw bytes in the arena (bytea decoded)
 };
 
 Kind kindOf(DataType type, bool withZone);
 
-// The rows read from the server, column by column. Rows are only appended (by load) and never
-// change afterwards; edits live in the dataset's records.
+// The rows read from the server, column by column: numbers, dates and flags parsed once into
+// typed vectors, texts left in libpq's result (kept alive here) so that they are never copied
+// and become QStrings only when a view asks. Rows never change once loaded; edits live in the
+// dataset's records.
 class ColumnStore {
 public:
+    // Storage written once, cell by cell: allocated without the zero fill of a vector.
+    template <typename T>
+    struct Cells {
+        std::unique_ptr<T[]> data;
+        void allocate(size_t n) { data.reset(new T[n]); }
+        T& operator[](size_t i) { return data[i]; }
+        const T& operator[](size_t i) const { return data[i]; }
+    };
     struct Column {
         Kind kind = Kind::Text;
-        std::vector<qint64> ints;
-        std::vector<double> floats;
+        Cells<qint64> ints;
+        Cells<double> floats;
         QByteArray arena;
-        std::vector<quint32> offsets; // cell k is arena[offsets[k], offsets[k + 1])
-        std::vector<std::uint8_t> nulls;
+        Cells<quint32> offsets; // cell k is arena[offsets[k], offsets[k + 1])
+        Cells<std::uint8_t> nulls;
     };
 
     void clear();
-    // Parses every row of a text-format result; kinds gives each column's storage.
-    void load(const PGresult* result, const std::vector<Kind>& kinds);
+    // Takes a text-format result and parses its rows; kinds gives each column's storage.
+    void load(ResultPtr result, const std::vector<Kind>& kinds);
 
     int rowCount() const { return rows_; }
     int columnCount() const { return int(columns_.size()); }
-    bool isNull(int row, int col) const { return columns_[size_t(col)].nulls[size_t(row)] != 0; }
     QVariant value(int row, int col) const;
 
 private:
     std::vector<Column> columns_;
+    ResultPtr result_;
     int rows_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace norva::db {
 namespace {
@@ -58,6 +59,38 @@ bool builtinType(unsigned int oid, DataType& type)
         return true;
     }
     return false;
+}
+
+// First word of a statement, lower case, after blanks and comments.
+QByteArray firstWord(const QByteArray& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (text.mid(i, 2) == "--") {
+            const qsizetype end = text.indexOf('\n', i);
+            i = end < 0 ? n : end + 1;
+        } else if (text.mid(i, 2) == "/*") {
+            const qsizetype end = text.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && std::isalpha(static_cast<unsigned char>(text[j])))
+        ++j;
+    return text.mid(i, j - i).toLower();
+}
+
+// BEGIN, COMMIT, ROLLBACK and the like start or end the transaction themselves: they run as
+// written, never inside the statement savepoint.
+bool transactionControl(const QByteArray& word)
+{
+    return word == "begin" || word == "start" || word == "commit" || word == "end" || word == "rollback"
+        || word == "abort" || word == "savepoint" || word == "release";
 }
 
 } // namespace
@@ -405,12 +438,17 @@ ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool
     if (steps.empty())
         return ResultPtr(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
     const bool inTx = inTransaction();
-    if (!inTx && steps.size() == 1) {
+    const QByteArray word = steps.size() == 1 ? firstWord(steps.front().text) : QByteArray();
+    if (steps.size() == 1 && (!inTx || transactionControl(word))) {
         const detail::BoundStatement& s = steps.front();
         ResultPtr r(PQexecParams(conn_, s.text.constData(), s.count(), s.types.data(), s.values.data(),
                                  s.lengths.data(), s.formats.data(), 0));
         if (!succeeded(r.get()))
             fail(r.get(), statement);
+        // A COMMIT of a failed transaction is answered with ROLLBACK: never a silent loss.
+        if ((word == "commit" || word == "end") && qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+            throw DbError(QStringLiteral("The transaction could not be committed and was rolled back"),
+                          QStringLiteral("40000"), {}, statement);
         return r;
     }
 

@@ -21,7 +21,7 @@ QVariant Field::oldValue() const
     const Query& q = *query_;
     if (!q.active() || q.cursor_ < 0 || q.state_ == Query::State::Insert || index_ >= q.fieldCount())
         return {};
-    return q.d_->baseValue(q.d_->record(q.cursor_), index_);
+    return q.d_->baseValueAt(q.cursor_, index_);
 }
 
 bool Field::isNull() const

@@ -11,10 +11,21 @@ namespace norva::db {
 
 // ---- record values --------------------------------------------------------------------------
 
+Extra& Query::Impl::extraOf(Record& r)
+{
+    if (r.extra < 0) {
+        Extra e;
+        e.id = idOf(r);
+        extras.push_back(std::move(e));
+        r.extra = int(extras.size()) - 1;
+    }
+    return extras[size_t(r.extra)];
+}
+
 QVariant Query::Impl::baseValue(const Record& r, int col) const
 {
-    if (r.base)
-        return (*r.base)[size_t(col)];
+    if (const Values* b = base(r))
+        return (*b)[size_t(col)];
     if (r.stored >= 0)
         return store.value(r.stored, col);
     return {};
@@ -22,14 +33,41 @@ QVariant Query::Impl::baseValue(const Record& r, int col) const
 
 QVariant Query::Impl::currentValue(const Record& r, int col) const
 {
-    return r.current ? (*r.current)[size_t(col)] : baseValue(r, col);
+    const Values* c = current(r);
+    return c ? (*c)[size_t(col)] : baseValue(r, col);
 }
 
 QVariant Query::Impl::valueAt(int row, int col) const
 {
     if (row == q->cursor_ && editing())
         return editBuffer[size_t(col)];
-    return currentValue(record(row), col);
+    if (pristine)
+        return store.value(row, col);
+    return currentValue(records[size_t(visible[size_t(row)])], col);
+}
+
+Values Query::Impl::currentValuesAt(int row) const
+{
+    if (!pristine)
+        return currentValues(records[size_t(visible[size_t(row)])]);
+    Values v(q->fields_.size());
+    for (size_t c = 0; c < v.size(); ++c)
+        v[c] = store.value(row, int(c));
+    return v;
+}
+
+void Query::Impl::materialize()
+{
+    if (!pristine)
+        return;
+    const int rows = store.rowCount();
+    records.assign(size_t(rows), Record());
+    visible.resize(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        records[size_t(i)].stored = i;
+        visible[size_t(i)] = i;
+    }
+    pristine = false;
 }
 
 Values Query::Impl::baseValues(const Record& r) const
@@ -42,8 +80,8 @@ Values Query::Impl::baseValues(const Record& r) const
 
 Values Query::Impl::currentValues(const Record& r) const
 {
-    if (r.current)
-        return *r.current;
+    if (const Values* c = current(r))
+        return *c;
     return baseValues(r);
 }
 
@@ -58,8 +96,10 @@ void Query::Impl::rebuildVisible()
 
 int Query::Impl::rowOf(Query::Bookmark id) const
 {
+    if (pristine)
+        return id >= storedBase && id < storedBase + store.rowCount() ? int(id - storedBase) : -1;
     for (int row = 0; row < count(); ++row)
-        if (record(row).id == id)
+        if (idAt(row) == id)
             return row;
     return -1;
 }
@@ -68,29 +108,47 @@ void Query::Impl::clearData()
 {
     store.clear();
     records.clear();
+    extras.clear();
     visible.clear();
+    pristine = false;
     editBuffer.clear();
     fieldModified.clear();
 }
 
 // Reads a result into the column store and (re)builds the fields, reusing the Field objects of
 // the last open by name so that their display settings and handlers survive a reopen.
-void Query::Impl::load(PGresult* r, Connection& c)
+void Query::Impl::load(ResultPtr result, Connection& c)
 {
+    const PGresult* r = result.get();
+    // Everything that can fail comes first, so that a failure leaves the dataset as it was.
     const int cols = PQnfields(r);
+    std::vector<QString> names(static_cast<size_t>(cols));
+    std::vector<DataType> types(static_cast<size_t>(cols));
+    std::vector<detail::Kind> kinds(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        const unsigned int oid = PQftype(r, i);
+        names[size_t(i)] = QString::fromUtf8(PQfname(r, i));
+        types[size_t(i)] = c.dataTypeOf(oid);
+        kinds[size_t(i)] = detail::kindOf(types[size_t(i)], oid == 1184);
+    }
+    // Read before the result moves into the store.
+    std::vector<int> sizes(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i) {
+        const int mod = PQfmod(r, i);
+        sizes[size_t(i)] = (types[size_t(i)] == DataType::Text && mod > 4) ? mod - 4 : 0; // varchar(n) / char(n)
+    }
+    detail::ColumnStore fresh;
+    fresh.load(std::move(result), kinds);
+
     std::vector<std::unique_ptr<Field>> pool = std::move(retired);
     for (auto& f : q->fields_)
         pool.push_back(std::move(f));
     q->fields_.clear();
     retired.clear();
-
-    std::vector<detail::Kind> kinds(static_cast<size_t>(cols));
     std::vector<std::unique_ptr<Field>> fields;
     fields.reserve(size_t(cols));
     for (int i = 0; i < cols; ++i) {
-        const QString name = QString::fromUtf8(PQfname(r, i));
-        const unsigned int oid = PQftype(r, i);
-        const DataType type = c.dataTypeOf(oid);
+        const QString& name = names[size_t(i)];
         std::unique_ptr<Field> f;
         for (auto& candidate : pool)
             if (candidate && candidate->name_.compare(name, Qt::CaseInsensitive) == 0) {
@@ -102,14 +160,12 @@ void Query::Impl::load(PGresult* r, Connection& c)
             f->query_ = q;
         }
         f->name_ = name;
-        f->type_ = type;
+        f->type_ = types[size_t(i)];
         f->index_ = i;
-        const int mod = PQfmod(r, i);
-        f->size_ = (type == DataType::Text && mod > 4) ? mod - 4 : 0; // varchar(n) / char(n)
-        kinds[size_t(i)] = detail::kindOf(type, oid == 1184);
+        f->size_ = sizes[size_t(i)];
         fields.push_back(std::move(f));
     }
-    store.load(r, kinds);
+    store = std::move(fresh);
     q->fields_ = std::move(fields);
     for (auto& f : pool)
         if (f)
@@ -117,13 +173,11 @@ void Query::Impl::load(PGresult* r, Connection& c)
 
     const int rows = store.rowCount();
     records.clear();
-    records.resize(size_t(rows));
-    visible.resize(size_t(rows));
-    for (int i = 0; i < rows; ++i) {
-        records[size_t(i)].id = nextId++;
-        records[size_t(i)].stored = i;
-        visible[size_t(i)] = i;
-    }
+    extras.clear();
+    visible.clear();
+    pristine = true;
+    storedBase = nextId;
+    nextId += rows;
     editBuffer.clear();
     fieldModified.clear();
 }
@@ -249,8 +303,7 @@ void Query::open()
     ResultPtr r = c.execute(sqlText(), params_);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DbError(QStringLiteral("The statement returns no records"), {}, {}, sqlText());
-    d_->load(r.get(), c);
-    r.reset();
+    d_->load(std::move(r), c);
     c.attach(this);
     d_->attachedTo = &c;
     state_ = State::Browse;
@@ -302,14 +355,13 @@ void Query::refresh()
     if (updatesPending())
         throw DbError(QStringLiteral("Apply or cancel the pending changes before refreshing the data"));
     const int oldRow = cursor_;
-    const Values keep = oldRow >= 0 ? d_->currentValues(d_->record(oldRow)) : Values();
+    const Values keep = oldRow >= 0 ? d_->currentValuesAt(oldRow) : Values();
 
     Connection& c = connection();
     ResultPtr r = c.execute(sqlText(), params_);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DbError(QStringLiteral("The statement returns no records"), {}, {}, sqlText());
-    d_->load(r.get(), c);
-    r.reset();
+    d_->load(std::move(r), c);
 
     int row = -1;
     if (!keep.empty() && keep.size() == fields_.size()) {
@@ -438,7 +490,7 @@ Query::Bookmark Query::bookmark() const
 {
     if (!active() || cursor_ < 0)
         return 0;
-    return d_->record(cursor_).id;
+    return d_->idAt(cursor_);
 }
 
 bool Query::bookmarkValid(Bookmark b) const

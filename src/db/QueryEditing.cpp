@@ -101,7 +101,7 @@ void Query::edit()
     }
     d_->checkEditable();
     Impl::fire(beforeEdit, *this);
-    d_->editBuffer = d_->currentValues(d_->record(cursor_));
+    d_->editBuffer = d_->currentValuesAt(cursor_);
     d_->fieldModified.assign(fields_.size(), false);
     state_ = State::Edit;
     d_->notify([&] { emit stateChanged(); });
@@ -115,11 +115,12 @@ void Query::insert()
     d_->checkBrowseMode();
     Impl::fire(beforeInsert, *this);
     Impl::fire(beforeScroll, *this);
+    d_->materialize();
     const int row = cursor_ < 0 ? 0 : cursor_;
     const size_t at = row < d_->count() ? size_t(d_->visible[size_t(row)]) : d_->records.size();
     Record rec;
-    rec.id = d_->nextId++;
     rec.kind = UpdateKind::Inserted;
+    d_->extraOf(rec).id = d_->nextId++;
     d_->records.insert(d_->records.begin() + qsizetype(at), std::move(rec));
     d_->rebuildVisible();
     // The rest of the insert is shared with append.
@@ -195,11 +196,12 @@ void Query::post()
         d_->runUpdate(inserting ? updateObject_->insertSql : updateObject_->modifySql,
                       inserting ? "insert" : "modify", d_->editBuffer, old);
         Record& r = d_->record(cursor_);
-        r.base = std::make_unique<Values>(std::move(d_->editBuffer));
-        r.current.reset();
+        Extra& e = d_->extraOf(r);
+        e.base = std::make_unique<Values>(std::move(d_->editBuffer));
+        e.current.reset();
         r.kind = UpdateKind::Unmodified;
     } else {
-        rec.current = std::make_unique<Values>(std::move(d_->editBuffer));
+        d_->extraOf(rec).current = std::make_unique<Values>(std::move(d_->editBuffer));
         if (inserting)
             rec.kind = UpdateKind::Inserted;
         else if (rec.kind == UpdateKind::Unmodified)
@@ -308,7 +310,7 @@ Query::UpdateKind Query::updateStatus() const
         return UpdateKind::Inserted;
     if (!active() || cursor_ < 0)
         return UpdateKind::Unmodified;
-    return d_->record(cursor_).kind;
+    return d_->kindAt(cursor_);
 }
 
 // Deleted records go first, so that a key freed by a deletion can be taken by another record;
@@ -368,13 +370,15 @@ void Query::applyUpdates()
 
 void Query::commitUpdates()
 {
-    if (!active())
+    if (!active() || d_->pristine)
         return;
     auto& recs = d_->records;
     for (Record& r : recs) {
         if (r.kind == UpdateKind::Modified || r.kind == UpdateKind::Inserted) {
-            if (r.current)
-                r.base = std::move(r.current);
+            if (r.extra >= 0 && d_->extras[size_t(r.extra)].current) {
+                Extra& e = d_->extras[size_t(r.extra)];
+                e.base = std::move(e.current);
+            }
             r.kind = UpdateKind::Unmodified;
         }
     }
@@ -387,6 +391,8 @@ void Query::cancelUpdates()
     if (!active())
         return;
     cancel();
+    if (d_->pristine)
+        return;
     const Bookmark keep = bookmark();
     const int oldRow = cursor_;
     auto& recs = d_->records;
@@ -396,7 +402,8 @@ void Query::cancelUpdates()
     for (Record& r : recs) {
         r.deleted = false;
         r.kind = UpdateKind::Unmodified;
-        r.current.reset();
+        if (r.extra >= 0)
+            d_->extras[size_t(r.extra)].current.reset();
     }
     d_->rebuildVisible();
     int row = keep ? d_->rowOf(keep) : -1;
@@ -412,7 +419,7 @@ void Query::revertRecord()
 {
     d_->checkActive();
     cancel();
-    if (cursor_ < 0)
+    if (cursor_ < 0 || d_->pristine)
         return;
     Record& rec = d_->record(cursor_);
     if (rec.kind == UpdateKind::Inserted) {
@@ -426,7 +433,7 @@ void Query::revertRecord()
             emit currentChanged(cursor_);
         });
     } else if (rec.kind == UpdateKind::Modified) {
-        rec.current.reset();
+        d_->extras[size_t(rec.extra)].current.reset();
         rec.kind = UpdateKind::Unmodified;
         d_->notify([&] { emit rowChanged(cursor_); });
     }

@@ -13,13 +13,17 @@ namespace norva::db {
 
 using Values = std::vector<QVariant>;
 
-// One record of a dataset. Values as read stay in the column store; a record carries its own
-// copies only once it is edited (current) or after applied edits were accepted (base).
+// One record of a dataset, kept small: values as read stay in the column store, and a record
+// gets values of its own (an Extra) only once it is edited or inserted here.
 struct Record {
-    Query::Bookmark id = 0;
     int stored = -1; // row of the column store, -1 for a record inserted here
+    int extra = -1;  // index into Impl::extras, -1 when the record has none
     Query::UpdateKind kind = Query::UpdateKind::Unmodified;
     bool deleted = false; // deleted in the cache, waiting for applyUpdates
+};
+
+struct Extra {
+    Query::Bookmark id = 0;
     std::unique_ptr<Values> current; // cached changes not yet accepted
     std::unique_ptr<Values> base;    // values as last applied, when they differ from the store
 };
@@ -30,18 +34,55 @@ struct Query::Impl {
     Query* q;
     detail::ColumnStore store;
     std::vector<Record> records; // every record in order, deleted ones included
+    std::vector<Extra> extras;
     std::vector<int> visible;    // visible row -> index into records
     Query::Bookmark nextId = 1;
+    Query::Bookmark storedBase = 0; // bookmark of store row 0; row k is storedBase + k
+    // A dataset as read has no records of its own: row k is store row k, unchanged. Records
+    // are built on the first change (most datasets are only read).
+    bool pristine = false;
     Values editBuffer;           // the record being edited or inserted
     std::vector<bool> fieldModified;
     std::vector<std::unique_ptr<Field>> retired; // fields of the last open, reused by name
     QPointer<Connection> attachedTo;
     QMetaObject::Connection connectionGone;
 
-    int count() const { return int(visible.size()); }
-    Record& record(int row) { return records[size_t(visible[size_t(row)])]; }
-    const Record& record(int row) const { return records[size_t(visible[size_t(row)])]; }
+    int count() const { return pristine ? store.rowCount() : int(visible.size()); }
+    void materialize();
+    Record& record(int row)
+    {
+        materialize();
+        return records[size_t(visible[size_t(row)])];
+    }
+    // Reading needs no records.
+    Query::Bookmark idAt(int row) const
+    {
+        return pristine ? storedBase + row : idOf(records[size_t(visible[size_t(row)])]);
+    }
+    Query::UpdateKind kindAt(int row) const
+    {
+        return pristine ? Query::UpdateKind::Unmodified : records[size_t(visible[size_t(row)])].kind;
+    }
+    QVariant baseValueAt(int row, int col) const
+    {
+        return pristine ? store.value(row, col) : baseValue(records[size_t(visible[size_t(row)])], col);
+    }
+    Values currentValuesAt(int row) const;
     bool editing() const { return q->state_ == State::Edit || q->state_ == State::Insert; }
+
+    Query::Bookmark idOf(const Record& r) const
+    {
+        return r.extra >= 0 ? extras[size_t(r.extra)].id : storedBase + r.stored;
+    }
+    Extra& extraOf(Record& r); // created on first use, keeping the record's bookmark
+    const Values* current(const Record& r) const
+    {
+        return r.extra >= 0 ? extras[size_t(r.extra)].current.get() : nullptr;
+    }
+    const Values* base(const Record& r) const
+    {
+        return r.extra >= 0 ? extras[size_t(r.extra)].base.get() : nullptr;
+    }
 
     QVariant baseValue(const Record& r, int col) const;    // as read or last applied
     QVariant currentValue(const Record& r, int col) const; // with cached changes
@@ -51,7 +92,7 @@ struct Query::Impl {
 
     void rebuildVisible();
     int rowOf(Query::Bookmark id) const;
-    void load(PGresult* result, Connection& c);
+    void load(ResultPtr result, Connection& c);
     void clearData();
 
     // Signals reach views only while controls are enabled.

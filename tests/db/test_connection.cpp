@@ -192,9 +192,15 @@ TEST_F(ConnectionTest, transactionsStartOnlyWhenNoneIsOpenAndCommitEndsWhateverI
     db.commit(); // nothing open: nothing to do
     db.rollback();
 
+    // Transaction statements sent as text act as themselves, not inside a statement savepoint.
+    db.execute("begin");
+    db.execute("insert into ct_item (id, nome) values (4, 'd')");
+    db.execute("/* fim */ commit");
+    EXPECT_FALSE(db.inTransaction());
+
     db.execute("insert into ct_item (id, nome) values (3, 'c')"); // autocommit
     PGconn* other = norva::test::openRawConnection();
-    EXPECT_EQ(scalar(other, "select count(*) from ct_item"), "3");
+    EXPECT_EQ(scalar(other, "select count(*) from ct_item"), "4");
     PQfinish(other);
 }
 
@@ -253,6 +259,13 @@ TEST_F(ConnectionTest, commitOfAFailedTransactionIsReportedNotSilent)
     PQclear(PQexec(g_handle, "select 1/0")); // someone else broke the transaction on the handle
     const DbError e = errorOf([&] { db.commit(); });
     EXPECT_EQ(e.sqlState(), "25P02");
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), "0");
+
+    db.startTransaction();
+    db.execute("insert into ct_item (id, nome) values (1, 'perdido')");
+    PQclear(PQexec(g_handle, "select 1/0"));
+    EXPECT_THROW(db.execute("commit"), DbError) << "a commit answered with ROLLBACK";
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(count(), "0");
 }
