@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QHeaderView>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <array>
+#include <functional>
+
+class QAbstractItemView;
+class QTableView;
+
+namespace norva::fw {
+
+// One style of the grid look: background, text colour (invalid = the view's default) and font.
+struct TcxStyle {
+    QString name;
+    QColor color;
+    QColor textColor;
+    QFont font;
+};
+
+// The elements of a grid that a style sheet colours.
+struct TcxStyleSheet {
+    QString name;
+    QString caption;
+    const TcxStyle* content = nullptr;
+    const TcxStyle* contentEven = nullptr;
+    const TcxStyle* contentOdd = nullptr;
+    const TcxStyle* inactive = nullptr;  // selection while the grid has no focus
+    const TcxStyle* selection = nullptr;
+    const TcxStyle* footer = nullptr;
+    const TcxStyle* group = nullptr;
+    const TcxStyle* groupByBox = nullptr;
+    const TcxStyle* header = nullptr;
+    const TcxStyle* indicator = nullptr;
+    const TcxStyle* preview = nullptr;
+    const TcxStyle* bandHeader = nullptr; // banded sheet only
+};
+
+// The shared style repository (Main_StyleRepository): the styles cxStyle1 to cxStyle23 and the
+// two sheets, Default for table views and Default2 for banded views. Verdana and Tahoma fall back
+// to the machine's sans-serif font when they are not installed.
+class StyleRepository {
+public:
+    static const StyleRepository& main();
+
+    // cxStyle1 .. cxStyle23; n outside that range gives cxStyle1.
+    const TcxStyle& style(int n) const;
+    const TcxStyleSheet& Default() const { return default_; }
+    const TcxStyleSheet& Default2() const { return default2_; }
+
+private:
+    StyleRepository();
+
+    std::array<TcxStyle, 23> styles_;
+    TcxStyleSheet default_;
+    TcxStyleSheet default2_;
+};
+
+QFont verdana8();
+QFont tahoma10(bool bold = false);
+
+// Paints the cells of a grid with a style sheet: even and odd rows, selection (active or not),
+// fonts. Row parity counts from the first row (row 0 is even).
+class GridStyleDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridStyleDelegate(const TcxStyleSheet& sheet, QObject* parent = nullptr);
+
+    const TcxStyleSheet& sheet() const { return sheet_; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    TcxStyleSheet sheet_;
+};
+
+// Column titles taken from the view's columns instead of the model (a title function returning
+// a null text keeps the model's).
+class TitledHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    TitledHeader(QWidget* parent, std::function<QString(int logical)> title,
+                 std::function<Qt::Alignment(int logical)> alignment = {});
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    std::function<QString(int)> title_;
+    std::function<Qt::Alignment(int)> alignment_;
+};
+
+// The indicator column of a data grid: a marker on the current record (a triangle while browsing,
+// an I-beam while editing, a star while inserting), from the model's row-state role.
+class IndicatorHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit IndicatorHeader(QWidget* parent);
+    void setColor(const QColor& c) { color_ = c; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    QColor color_{212, 208, 200};
+};
+
+// Applies a sheet to a view: its delegate, palette (selection colours), header and indicator
+// colours and fonts.
+void applyGridStyle(QTableView* view, const TcxStyleSheet& sheet);
+
+} // namespace norva::fw
