@@ -240,13 +240,13 @@ void Connection::open()
 
 void Connection::prepareSession()
 {
-    // Results are read as UTF-8 in DateStyle ISO; a session set otherwise is switched to them
-    // (the order of day and month, which only affects input, is kept).
+    // Results are read as UTF-8 and DateStyle ISO; dates that reach the server as text (a value
+    // typed dd/mm/yyyy bound as text) are read day first, as the suite's database sets it.
     if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn_))) != "UTF8" && PQsetClientEncoding(conn_, "UTF8") != 0)
         throw DbError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
     const char* style = PQparameterStatus(conn_, "DateStyle");
-    if (!style || qstrncmp(style, "ISO", 3) != 0)
-        runControl("SET DateStyle = ISO");
+    if (!style || qstrcmp(style, "ISO, DMY") != 0)
+        runControl("SET DateStyle = ISO, DMY");
 }
 
 void Connection::close()

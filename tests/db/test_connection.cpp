@@ -89,14 +89,19 @@ protected:
 
 TEST_F(ConnectionTest, adoptedHandleOutlivesEveryLayerObject)
 {
+    db.release();
+    exec("set datestyle = 'SQL, MDY'"); // a host session set otherwise is read the layer's way
+
     {
         Connection other;
         other.setDatabaseName("Outra_Base");
         other.adopt(g_handle);
         Query q;
         q.setDatabaseName("outra_base");
-        q.setSqlText("select 1 as um");
+        q.setSqlText("select 1 as um, timestamp '2024-12-31 08:15:00' quando, '31/12/2024'::timestamp dia");
         q.open();
+        EXPECT_EQ(q.fieldByName("quando").asDateTime(), QDateTime(QDate(2024, 12, 31), QTime(8, 15)));
+        EXPECT_EQ(q.fieldByName("dia").asDate(), QDate(2024, 12, 31));
         other.startTransaction();
         other.execute("insert into ct_item (id, nome) values (1, 'x')");
         other.commit();
