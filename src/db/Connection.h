@@ -55,13 +55,14 @@ public:
     PGconn* handle() const { return conn_; }
     bool adopted() const { return adopted_; }
 
-    // Parameter list, "NAME=value" lines (Part of the host's session exchange).
+    // Parameter list, "NAME=value" lines (the host hands them over in its session rows).
     void setParams(const QStringList& lines);
     QStringList params() const { return params_; }
     QString param(const QString& name) const; // value of NAME (case-insensitive), empty if absent
 
-    // How open() turns the parameter list into a libpq connection string; by default
-    // SERVER NAME -> host, USER NAME -> user, PASSWORD -> password, plus any DATABASE NAME.
+    // How open() turns the parameter list into a libpq connection string. Without it the
+    // parameters are passed as libpq keywords (never spliced into a string): SERVER NAME ->
+    // host, PORT -> port, DATABASE NAME -> dbname, USER NAME -> user, PASSWORD -> password.
     std::function<QString(const QStringList& params)> connectInfo;
     // Runs after open() made a connection of its own (not after adopt()).
     std::function<void(Connection&)> afterConnect;
