@@ -6,6 +6,7 @@
 #include "host/DataModule_Library.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QWidget>
 
@@ -40,6 +41,9 @@ void ModuleStart()
     // A child of the application object, where support staff and tests find it by name.
     DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
     fw::SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    // Amounts are shown the Brazilian way (1.234,56): display formats take their separators
+    // from the default locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     g_started = true;
 }
 
