@@ -1,30 +1,104 @@
 #pragma once
 
-#include <QDialog>
+#include "db/Query.h"
+#include "framework/C_EntryGrid2.h"
 
-class QPushButton;
-class QVBoxLayout;
-class QWidget;
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+
+namespace norva::fw {
+class TDataSource;
+class TcxGrid;
+class TcxGridDBTableView;
+}
 
 namespace norva::quotation {
 
-// The purchase-process list that the host opens ("Compra de Suprimentos"). For now the window
-// with its tool bar and "&Sair"; the list itself goes into Body.
-class TF_CotacaoCompra : public QDialog {
+class TF_CotacaoCompraDetalhe;
+
+// The purchase processes of one company ("Compra de Suprimentos"): filtered by company, opening
+// period and derived situation, with their progress colour, contract flag and orders. The list
+// owns the process header row; its detail editor edits the current row.
+class TF_CotacaoCompra : public fw::TF_EntryGrid2 {
     Q_OBJECT
+    Q_PROPERTY(QString URLcriptografado READ urlCriptografado)
 public:
     explicit TF_CotacaoCompra(QWidget* parent = nullptr);
     ~TF_CotacaoCompra() override;
 
-    QWidget* Panel_ToolBar = nullptr;
-    QPushButton* B_Sair = nullptr;
-    QWidget* Body = nullptr;
+    db::Query* Q_Empresa = nullptr;
+    fw::TDataSource* DSEmpresa = nullptr;
+    db::Query* Q_Maintable = nullptr;
+    fw::TDataSource* DS_Maintable = nullptr;
+    db::UpdateSql Upd_Maintable;
+    db::Query* Q_Parametros = nullptr;
+
+    QComboBox* DBLookupComboBox1 = nullptr;
+    QDateEdit* cxDateEdit1 = nullptr;
+    QDateEdit* cxDateEdit2 = nullptr;
+    QCheckBox* ckbPendente = nullptr;
+    QCheckBox* ckbLiberadoAprovacao = nullptr;
+    QCheckBox* ckbAprovado = nullptr;
+    QCheckBox* ckbReprovado = nullptr;
+    QCheckBox* ckbAguardandoRecebimento = nullptr;
+    QCheckBox* ckbRecebidas = nullptr;
+    QCheckBox* ckbBaixadas = nullptr;
+    QToolButton* B_Localiza = nullptr;
+    QToolButton* b_EnviarOrdemCompra = nullptr;
+    QToolButton* b_HistoricoProrrogacao = nullptr;
+    QAction* Localiza1 = nullptr;
+    QAction* EnviarOC1 = nullptr;
+    QAction* HistoricoProrrogacao1 = nullptr;
+    fw::TcxGrid* cxGrid1 = nullptr;
+    fw::TcxGridDBTableView* DTVMaintable = nullptr;
+
+    TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe = nullptr;
+
+    // The last web-portal link built by LinkCotacaoWebFornecedor.
+    QString URLcriptografado;
+    QString urlCriptografado() const { return URLcriptografado; }
+
+    // The code of the company chosen in the company box; 0 when none.
+    int empresaSelecionada() const;
+    QString nomeEmpresaSelecionada() const;
+
+public slots:
+    // Refresh: rewrites the situation filter from the check boxes, reopens the list and goes back
+    // to the row that was current.
+    void B_LocalizaClick();
+    // The web-portal link of a participant's quotation, left in URLcriptografado.
+    void LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra);
+
+protected:
+    void FormShow() override;
+    void B_NovoClick() override;
+    void B_AlteraClick() override;
+    void B_ExcluiClick() override;
 
 private:
-    void B_SairClick();
+    void criaDatasets();
+    void criaFiltros();
+    void criaGrade();
+    void abreEmpresas();
+    void reabreLista();
+    void preencheFiltroSituacao();
+
+    void Q_MaintableBeforeOpen(db::Query& q);
+    void Q_MaintableAfterScroll(db::Query& q);
+    void Q_MaintableAfterInsert(db::Query& q);
+    void Q_MaintableBeforeDelete(db::Query& q);
+    // Why the process cannot be deleted (it has purchase orders); empty when it can.
+    static QString motivoRecusaExclusao(const QVariant& ano, const QVariant& numero);
 };
 
 // The list most recently opened by the host.
 extern TF_CotacaoCompra* F_CotacaoCompra;
+
+// The situation texts of the derived codes 1 to 9 ("Baixadas" for any other code).
+QString situacaoCompraTexto(int codigo);
 
 } // namespace norva::quotation

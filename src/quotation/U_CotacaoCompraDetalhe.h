@@ -1,0 +1,144 @@
+#pragma once
+
+#include "db/Query.h"
+#include "framework/C_DetailGrid2.h"
+
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QScrollArea;
+
+namespace norva::fw {
+class TDataSource;
+class TDBCheckBox;
+class TDBEdit;
+class TDBText;
+class TF_Loading;
+class TcxGrid;
+class TcxGridDBTableView;
+}
+
+namespace norva::quotation {
+
+class TF_CotacaoCompra;
+
+// The editor of one purchase process ("Detalhes Compra de Suprimentos"): the header of the list's
+// current row, the items of the comparison map, the lowest offer per item and the stage buttons.
+// The list creates it once and reuses it for every process.
+//
+// Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
+// winners, closing) follow the stage rules in their "permitido" property and stay disabled.
+class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
+    Q_OBJECT
+    Q_PROPERTY(QString estagio READ estagio)
+    Q_PROPERTY(int FItensRastreados MEMBER FItensRastreados)
+public:
+    explicit TF_CotacaoCompraDetalhe(TF_CotacaoCompra* lista);
+    ~TF_CotacaoCompraDetalhe() override;
+
+    // Datasets.
+    db::Query* Q_Material = nullptr;
+    fw::TDataSource* DS_Material = nullptr;
+    db::Query* Q_Parametros = nullptr;
+    db::Query* Q_VerificaConversao = nullptr;
+    db::Query* Q_ExisteVencedor = nullptr;
+    db::Query* Q_ExisteOrdemCompra = nullptr;
+    db::Query* Q_TotalFornecedores = nullptr;
+    db::Query* Q_VerificaSolicitacao = nullptr;
+
+    // Tool bar.
+    QToolButton* B_Localiza = nullptr;
+    QToolButton* b_EnviarConvite = nullptr;
+    QToolButton* b_vencedor = nullptr;
+    QToolButton* b_FecharCotacao = nullptr;
+
+    // Header.
+    fw::TDBEdit* DBEdit_ProcessoCompra = nullptr;
+    fw::TDBEdit* DBEdit_Descricao = nullptr;
+    fw::TDBEdit* DBEdit_LocalEntrega = nullptr;
+    QToolButton* b_Local = nullptr;
+    fw::TDBText* DBText_DescricaoLocal = nullptr;
+    fw::TDBText* DBText_DataAbertura = nullptr;
+    QLabel* lbl_OrdemCompra = nullptr;
+    fw::TDBText* DBText_OrdemCompra = nullptr;
+    fw::TDBCheckBox* DBCheckBox_Redespacho = nullptr;
+    fw::TDBCheckBox* DBCheckBox_Contrato = nullptr;
+    QLabel* lbl_Destino = nullptr;
+    QLabel* lbl_EmpresaDestino = nullptr;
+    QToolButton* b_InicioFornecedores = nullptr;
+    QToolButton* b_FinalFornecedores = nullptr;
+
+    // Items, participants, lowest offers.
+    fw::TcxGrid* cxGridMaterial = nullptr;
+    fw::TcxGridDBTableView* DTVMaterial = nullptr;
+    QToolButton* b_AdicionaSolicitacao = nullptr;
+    QToolButton* b_ExcluiSolicitacao = nullptr;
+    QToolButton* b_AdicionaParticipante = nullptr;
+    QLabel* Image_BRC = nullptr;
+    QScrollArea* ScrollBox_Fornecedores = nullptr;
+    QWidget* pnlFornecedores = nullptr;
+    fw::TcxGrid* cxGridValorIdeal = nullptr;
+    fw::TcxGridDBTableView* DTVValorIdeal = nullptr;
+
+    // State.
+    int v_permiteAlterar = 0;
+    int FItensRastreados = -1;
+    bool FInserindoFornecedor = false;
+    bool FConsultandoMaterial = false;
+    int FUltimoIndiceFornecedorCriado = 0;
+
+    // Number of participants, read again when asked to or never read.
+    int TotalFornecedores(bool AForcaAtualizacao);
+    // Builds the comparison map's statement for the current participants and opens it.
+    void MontarAbrirQueryMaterial();
+    // Applies the stage picture: collecting, winners chosen or closed.
+    void AplicaEstagio();
+    void HabilitaDesabilitaBotaoVencedor();
+
+    QString estagio() const { return estagio_; }
+
+public slots:
+    void B_LocalizaClick();
+    void b_ExcluiSolicitacaoClick();
+    void b_LocalClick();
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    void Grava() override;
+
+private:
+    void criaBarra();
+    void criaCabecalho(QWidget* area);
+    void criaItens(QWidget* area);
+    void criaDatasets();
+    void atualizaDestino();
+    void DBEdit_LocalEntregaExit();
+    // Enables a control as the stage allows, as long as its work exists in this build.
+    void habilita(QWidget* controle, bool permitido);
+    bool temVencedor();
+    bool temOrdemCompra();
+    double idCotacao() const;
+    QVariant campoLista(const char* nome) const;
+    // Sets the offer totals of every participant again from their stored items.
+    void recalculaTotaisFornecedores();
+    // Frees the requests of the process for another, keeping the process row current.
+    void RelocalizaProcesso();
+    void criaCotacaoSeNecessario();
+    // The module's column search over the statement: the value of column campoResultado of the
+    // chosen row, null when cancelled.
+    QVariant pesquisa(const QString& sql, int campoResultado, int campoPadrao);
+
+    TF_CotacaoCompra* lista_;
+    fw::TF_Loading* FLoading = nullptr;
+    fw::TDataSource* dsLista_ = nullptr;
+    int totalFornecedores_ = -1;
+    QString estagio_;
+    QVariant idCotacaoNova_;
+};
+
+extern TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe;
+
+} // namespace norva::quotation

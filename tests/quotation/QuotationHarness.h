@@ -1,0 +1,134 @@
+#pragma once
+
+// The purchasing module loaded as the host loads it, for the quotation screens' tests: the host's
+// connection as the buyer COMPRADOR of company 1, the list opened through Ex_F_CotacaoCompra, and
+// small readers of what the grids show.
+#include "support/ModuleLoader.h"
+#include "support/TestDatabase.h"
+#include "support/Widgets.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+namespace norva::test::quotation {
+
+inline PGconn*& hostConnection()
+{
+    static PGconn* c = nullptr;
+    return c;
+}
+
+// Runs a statement on the host's connection; the first column of the first row.
+inline QString sql(const QString& text)
+{
+    PGresult* r = PQexec(hostConnection(), text.toUtf8().constData());
+    const auto st = PQresultStatus(r);
+    QString v;
+    if (st == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+    return v;
+}
+
+inline ModuleLoader& module()
+{
+    static ModuleLoader m;
+    return m;
+}
+
+// Connects as the buyer, loads the module and hands it the connection.
+inline void startModule()
+{
+    qputenv("NORVA_SETTINGS", "/nonexistent/norva-compras.ini");
+    hostConnection() = openRawConnection(QStringLiteral("COMPRADOR"));
+    sql("set role norva_user");
+    sql("select norva.set_nls_parameters()");
+    sql("select norva.pkg_norva__set_empresa(1)");
+    module().load();
+    writeSessionRows(hostConnection(),
+                     {{"SERVER NAME", "local"}, {"USER NAME", "COMPRADOR"}, {"DEFAULT COMPANY", "1"}, {"LANGUAGE", "1"}});
+    module().DBSync(hostConnection());
+}
+
+inline void stopModule()
+{
+    module().unload();
+    PQfinish(hostConnection());
+    hostConnection() = nullptr;
+}
+
+// Opens the list without the clock guard (non-modal) and returns it.
+inline QWidget* openList()
+{
+    module().Ex_F_CotacaoCompra(false);
+    QApplication::processEvents();
+    return findTopLevel(QStringLiteral("F_CotacaoCompra"));
+}
+
+inline void closeWindow(QWidget* w)
+{
+    if (w)
+        if (auto* b = findWidget<QAbstractButton>(QStringLiteral("B_Sair"), w))
+            b->click();
+    QApplication::processEvents();
+}
+
+inline void click(QWidget* root, const char* name)
+{
+    auto* b = findWidget<QAbstractButton>(QString::fromLatin1(name), root);
+    ASSERT_TRUE(b) << name;
+    b->click();
+}
+
+inline QTableView* view(QWidget* root, const char* name)
+{
+    return findWidget<QTableView>(QString::fromLatin1(name), root);
+}
+
+inline int column(QTableView* v, const QString& field)
+{
+    QAbstractItemModel* m = v->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, Qt::UserRole + 3).toString().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    ADD_FAILURE() << "no column " << qPrintable(field);
+    return -1;
+}
+
+inline QVariant cell(QTableView* v, int row, const QString& field)
+{
+    return v->model()->index(row, column(v, field)).data(Qt::UserRole);
+}
+
+inline QString text(QTableView* v, int row, const QString& field)
+{
+    return v->model()->index(row, column(v, field)).data(Qt::DisplayRole).toString();
+}
+
+// Rows of a grid's column, as the processes "year/number" when the field is PROCESSO_COMPRA.
+inline QStringList columnValues(QTableView* v, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        out << cell(v, r, field).toString();
+    return out;
+}
+
+// The row the dataset stands on (the model marks it), -1 when none.
+inline int currentRow(QTableView* v)
+{
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        if (v->model()->index(r, 0).data(Qt::UserRole + 2).toInt() != 0)
+            return r;
+    return -1;
+}
+
+} // namespace norva::test::quotation

@@ -1,0 +1,252 @@
+// The quotation editor opened from the list as a buyer opens it: the stage pictures of demo
+// processes, the delivery place, "Redespacho", and removing requests.
+#include "quotation/QuotationHarness.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace norva;
+using namespace norva::test;
+using namespace norva::test::quotation;
+
+namespace {
+
+const char* const kAllBoxes[] = {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
+                                 "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"};
+
+class QuotationEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sql("set norva.clock_offset = '0 seconds'");
+        list = openList();
+        ASSERT_TRUE(list);
+        grid = view(list, "DTVMaintable");
+        for (const char* name : kAllBoxes)
+            if (!findWidget<QCheckBox>(name, list)->isChecked())
+                findWidget<QCheckBox>(name, list)->click();
+    }
+    void TearDown() override { closeWindow(list); }
+
+    void chooseCompany(int company)
+    {
+        auto* box = findWidget<QComboBox>("DBLookupComboBox1", list);
+        const int i = box->findData(qlonglong(company));
+        ASSERT_GE(i, 0);
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+    }
+
+    // Opens the process in the editor; `work` runs while the editor is shown, then it is closed.
+    // `more` answers the windows that the work opens. Returns every modal window seen.
+    std::vector<ModalAnswerer::Seen> edit(const QString& process, std::function<void(QWidget*)> work,
+                                          std::function<void(ModalAnswerer&)> more = {})
+    {
+        bool found = false;
+        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
+            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process) {
+                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
+                found = true;
+            }
+        EXPECT_TRUE(found) << qPrintable(process);
+        if (!found)
+            return {};
+        ModalAnswerer a;
+        bool ran = false;
+        a.then([&](QWidget* editor) {
+            ran = true;
+            work(editor);
+            if (editor->isVisible())
+                click(editor, "B_Sair");
+        });
+        if (more)
+            more(a);
+        click(list, "B_Altera");
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(a.unexpected());
+        return a.seen();
+    }
+
+    QWidget* list = nullptr;
+    QTableView* grid = nullptr;
+};
+
+QStringList materialsOf(const QString& process)
+{
+    const QStringList p = process.split('/');
+    return sql(QStringLiteral("select string_agg(distinct codigo_material::text, ',') from norva_mat.solicitacao_compra "
+                              "where ano_processo = %1 and numero_processo = %2").arg(p[0], p[1]))
+        .split(',', Qt::SkipEmptyParts);
+}
+
+TEST_F(QuotationEditor, eachStageShowsItsPicture)
+{
+    struct Case {
+        int company;
+        const char* process;
+        const char* stage;
+        const char* winnerCaption;
+        const char* closeCaption;
+        bool requestsAllowed;
+        bool winnerAllowed;
+        bool ordersShown;
+    } cases[] = {
+        {1, "2026/1", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},  // no participant
+        {1, "2026/3", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},  // 1 of 3 closed
+        {2, "2026/4", "Coletando", "&Obter Vencedor", "&Fechar Compra", false, true, false},  // all closed
+        {3, "2026/5", "Vencedores", "Limpar Venced&or", "&Fechar Compra", false, true, false},
+        {1, "2026/6", "Fechada", "Limpar Venced&or", "&Reabrir Compra", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.process);
+        chooseCompany(c.company);
+        edit(c.process, [&](QWidget* editor) {
+            EXPECT_EQ(editor->windowTitle(), "Detalhes Compra de Suprimentos");
+            EXPECT_EQ(editor->property("estagio").toString(), c.stage);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->text(), c.winnerCaption);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_FecharCotacao", editor)->text(), c.closeCaption);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_ExcluiSolicitacao", editor)->isEnabled(), c.requestsAllowed);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->property("permitido").toBool(),
+                      c.requestsAllowed);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->property("permitido").toBool(), c.winnerAllowed);
+            EXPECT_EQ(findWidget<QLabel>("lbl_OrdemCompra", editor)->isVisible(), c.ordersShown);
+            EXPECT_EQ(findWidget<QWidget>("DBCheckBox_Redespacho", editor)->isEnabled(), !c.ordersShown);
+            // Screens of later steps never pretend to work.
+            for (const char* b : {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite", "b_vencedor",
+                                  "b_FecharCotacao"})
+                EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
+
+            QTableView* items = view(editor, "DTVMaterial");
+            QStringList shown = columnValues(items, "CODIGO_MATERIAL");
+            shown.sort();
+            QStringList expectedMaterials = materialsOf(c.process);
+            expectedMaterials.sort();
+            EXPECT_EQ(shown, expectedMaterials);
+            // "Valor Ideal" is the lowest non-zero offer of the item, 0 without offers.
+            QTableView* ideal = view(editor, "DTVValorIdeal");
+            const QStringList p = QString(c.process).split('/');
+            for (int r = 0; r < items->model()->rowCount(); ++r) {
+                const QString lowest = sql(QStringLiteral(
+                    "select coalesce(min(cm.valor_total), 0)::numeric(15,2) from norva_mat.cotacao_compra_material cm "
+                    "join norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) join "
+                    "norva_mat.cotacao_compra c using (id_cotacao_compra) where c.ano_processo = %1 and c.numero_processo = %2 "
+                    "and cm.codigo_material = %3 and cm.valor_total <> 0").arg(p[0], p[1], cell(items, r, "CODIGO_MATERIAL").toString()));
+                EXPECT_NEAR(cell(ideal, r, "MENOR_VALOR").toDouble(), lowest.toDouble(), 0.005);
+            }
+            if (c.ordersShown) {
+                EXPECT_FALSE(findWidget<QLabel>("DBText_OrdemCompra", editor)->text().isEmpty());
+            }
+            grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_%1_%2.png")
+                                  .arg(c.stage, QString(c.process).replace('/', '-')));
+        });
+    }
+}
+
+TEST_F(QuotationEditor, redespachoShowsTheDestinationAndThePlaceIsLookedUp)
+{
+    edit("2026/2", [](QWidget* editor) {
+        auto* redespacho = findWidget<QCheckBox>("DBCheckBox_Redespacho", editor);
+        auto* destino = findWidget<QLabel>("lbl_EmpresaDestino", editor);
+        EXPECT_FALSE(redespacho->isChecked());
+        EXPECT_FALSE(destino->isVisible());
+        redespacho->click();
+        EXPECT_TRUE(destino->isVisible());
+        EXPECT_TRUE(destino->text().startsWith("(01) "));
+
+        auto* place = findWidget<QLineEdit>("DBEdit_LocalEntrega", editor);
+        place->setFocus();
+        place->setText("5");
+        Q_EMIT place->textEdited("5");
+        findWidget<QLineEdit>("DBEdit_Descricao", editor)->setFocus(); // leaving the edit looks the place up
+        QApplication::processEvents();
+        EXPECT_EQ(findWidget<QLabel>("DBText_DescricaoLocal", editor)->text(),
+                  sql("select descricao_local from norva_mat.local_entrega where sequencial_local_entrega = 5"));
+        click(editor, "B_Grava");
+    });
+    EXPECT_EQ(sql("select redespacho || ' ' || sequencial_local_entrega from norva_mat.processo_compra where "
+                  "ano_processo = 2026 and numero_processo = 2"),
+              "1 5");
+}
+
+TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
+{
+    const QString single = sql("select codigo_material from norva_mat.solicitacao_compra where ano_processo = 2026 and "
+                               "numero_processo = 3 group by codigo_material having count(*) = 1 order by 1 limit 1");
+    const QString request = sql("select numero_solicitacao from norva_mat.solicitacao_compra where ano_processo = 2026 and "
+                                "numero_processo = 3 and codigo_material = " + single);
+    const QString offers = "select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor "
+                           "cf using (id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
+                           "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + single;
+    ASSERT_EQ(sql(offers), "3");
+    const int before = materialsOf("2026/3").size();
+
+    const auto seen = edit("2026/3", [&](QWidget* editor) {
+        QTableView* items = view(editor, "DTVMaterial");
+        const QStringList codes = columnValues(items, "CODIGO_MATERIAL");
+        items->setCurrentIndex(items->model()->index(int(codes.indexOf(single)), 0));
+        click(editor, "b_ExcluiSolicitacao");
+        EXPECT_EQ(items->model()->rowCount(), before - 1);
+        EXPECT_FALSE(columnValues(items, "CODIGO_MATERIAL").contains(single));
+        // The list still stands on the process, in edit.
+        EXPECT_EQ(cell(grid, currentRow(grid), "PROCESSO_COMPRA").toString(), "2026/3");
+    }, [](ModalAnswerer& a) { a.click("Yes"); });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Deseja excluir a solicitação?");
+    EXPECT_EQ(sql(offers), "0");
+    EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where ano_processo is null and numero_solicitacao = " +
+                  request), "1");
+    // Offer totals follow the items that are left.
+    EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_fornecedor cf join norva_mat.cotacao_compra c using "
+                  "(id_cotacao_compra) where c.numero_processo = 3 and c.ano_processo = 2026 and cf.valor_total <> "
+                  "round(cf.valor_frete + (select coalesce(sum(valor_total), 0) from norva_mat.cotacao_compra_material cm "
+                  "where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor) + case when cf.tipo_acrescimo = "
+                  "'P' then cf.acrescimo / 100 * (select coalesce(sum(valor_total), 0) from norva_mat.cotacao_compra_material "
+                  "cm where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor) else cf.acrescimo end - case "
+                  "when cf.tipo_desconto = 'P' then cf.desconto / 100 * (select coalesce(sum(valor_total), 0) from "
+                  "norva_mat.cotacao_compra_material cm where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor) "
+                  "else cf.desconto end, 2)"),
+              "0");
+}
+
+// Choosing which of two requests to remove needs the module's search dialog, which this build
+// does not have yet: the buyer is told so and nothing changes.
+TEST_F(QuotationEditor, removingOneOfTwoRequestsNeedsTheSearchAndChangesNothingWithoutIt)
+{
+    const QString material = sql("select codigo_material from norva_mat.solicitacao_compra where ano_processo = 2026 and "
+                                 "numero_processo = 3 group by codigo_material having count(*) = 2 order by 1 limit 1");
+    ASSERT_FALSE(material.isEmpty());
+    const QString state = "select string_agg(cm.valor_unitario || ' ' || cm.quantidade_compra, ',' order by cf.ordem) || "
+                          "(select count(*) from norva_mat.solicitacao_compra s where s.ano_processo = 2026 and "
+                          "s.numero_processo = 3) from norva_mat.cotacao_compra_material cm join "
+                          "norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) join "
+                          "norva_mat.cotacao_compra c using (id_cotacao_compra) where c.ano_processo = 2026 and "
+                          "c.numero_processo = 3 and cm.codigo_material = " + material;
+    const QString before = sql(state);
+
+    const auto seen = edit("2026/3", [&](QWidget* editor) {
+        QTableView* items = view(editor, "DTVMaterial");
+        items->setCurrentIndex(items->model()->index(int(columnValues(items, "CODIGO_MATERIAL").indexOf(material)), 0));
+        click(editor, "b_ExcluiSolicitacao");
+        EXPECT_TRUE(columnValues(items, "CODIGO_MATERIAL").contains(material));
+    }, [](ModalAnswerer& a) {
+        a.click("Yes");
+        a.click("SpeedButton1");
+    });
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[2].objectName, "F_Erro");
+    EXPECT_TRUE(seen[2].text.contains("A pesquisa não está disponível")) << qPrintable(seen[2].text);
+    EXPECT_EQ(sql(state), before);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    startModule();
+    const int rc = RUN_ALL_TESTS();
+    stopModule();
+    return rc;
+}
