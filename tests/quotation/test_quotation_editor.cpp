@@ -64,8 +64,14 @@ protected:
             more(a);
         click(list, "B_Altera");
         EXPECT_TRUE(ran);
-        EXPECT_FALSE(a.unexpected());
-        return a.seen();
+        // When a window the editor opened closes, the answerer may see the editor come back as
+        // the active modal window: that is no new window.
+        std::vector<ModalAnswerer::Seen> seen;
+        for (const ModalAnswerer::Seen& s : a.seen())
+            if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
+                seen.push_back(s);
+        EXPECT_TRUE(a.done());
+        return seen;
     }
 
     QWidget* list = nullptr;
@@ -207,6 +213,87 @@ TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
                   "norva_mat.cotacao_compra_material cm where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor) "
                   "else cf.desconto end, 2)"),
               "0");
+}
+
+// The map of a small quotation: two materials, offers of two participants in one currency, then a
+// third participant quoting in another currency.
+TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt)
+{
+    const QString number = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+    sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
+        " sequencial_local_entrega) values (2026, " + number + ", trunc(norva.sysdate()), 'MAPA', 1, 1)");
+    const QString quotation = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (2026, " +
+                                  number + ") returning id_cotacao_compra");
+    const QStringList requests = sql("select string_agg(numero_solicitacao::text, ',') from (select min(numero_solicitacao) "
+                                     "numero_solicitacao from norva_mat.solicitacao_compra where ano_processo is null and "
+                                     "codigo_empresa = 1 group by codigo_material order by 1 limit 2) r").split(',');
+    ASSERT_EQ(requests.size(), 2);
+    sql("update norva_mat.solicitacao_compra set ano_processo = 2026, numero_processo = " + number +
+        " where numero_solicitacao in (" + requests.join(',') + ")");
+    const QStringList materials = sql("select string_agg(codigo_material::text, ',' order by numero_solicitacao) from "
+                                      "norva_mat.solicitacao_compra where numero_solicitacao in (" + requests.join(',') + ")")
+                                      .split(',');
+    const QStringList suppliers = sql("select string_agg(codigo_fornecedor::text, ',') from (select codigo_fornecedor from "
+                                      "norva_mat.fornecedor order by 1 limit 3) f").split(',');
+    auto participant = [&](int ordem, const QString& currency) {
+        return sql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, codigo_fornecedor, ordem,"
+                                  " codigo_moeda) values (%1, %2, %3, %4) returning id_cotacao_compra_fornecedor")
+                       .arg(quotation, suppliers[ordem - 1]).arg(ordem).arg(currency));
+    };
+    auto offer = [&](const QString& participantId, const QString& material, const char* total) {
+        sql(QStringLiteral("insert into norva_mat.cotacao_compra_material (id_cotacao_compra_fornecedor, codigo_material, "
+                           "valor_total) values (%1, %2, %3)").arg(participantId, material, QString::fromLatin1(total)));
+    };
+    const QString p1 = participant(1, "1");
+    const QString p2 = participant(2, "1");
+    offer(p1, materials[0], "110");
+    offer(p2, materials[0], "100");
+    offer(p1, materials[1], "0");
+    offer(p2, materials[1], "50");
+    const QString process = "2026/" + number;
+    click(list, "B_Localiza");
+
+    auto row = [](QTableView* items, const QString& material) {
+        return int(columnValues(items, "CODIGO_MATERIAL").indexOf(material));
+    };
+    edit(process, [&](QWidget* editor) {
+        QTableView* items = view(editor, "DTVMaterial");
+        const int a = row(items, materials[0]);
+        const int b = row(items, materials[1]);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        EXPECT_DOUBLE_EQ(cell(items, a, "MENOR_VALOR").toDouble(), 100);
+        EXPECT_NEAR(cell(items, a, "PERCENTUAL_MENOR_VALOR_1").toDouble(), 10, 1e-9);
+        EXPECT_DOUBLE_EQ(cell(items, a, "PERCENTUAL_MENOR_VALOR_2").toDouble(), 0);
+        EXPECT_DOUBLE_EQ(cell(items, a, "VALOR_TOTAL_CONVERTIDO_1").toDouble(), 110);
+        EXPECT_DOUBLE_EQ(cell(items, b, "MENOR_VALOR").toDouble(), 50);
+        EXPECT_TRUE(cell(items, b, "PERCENTUAL_MENOR_VALOR_1").isNull());
+        EXPECT_DOUBLE_EQ(cell(items, b, "PERCENTUAL_MENOR_VALOR_2").toDouble(), 0);
+        EXPECT_DOUBLE_EQ(cell(items, 0, "TOTAL_MENOR_VALOR").toDouble(), 150);
+        EXPECT_EQ(cell(items, a, "VENCEDOR").toInt(), 0);
+    });
+
+    // A participant in another currency: every total is converted at the opening date's index.
+    const QString currency = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1");
+    ASSERT_FALSE(currency.isEmpty());
+    const QString p3 = participant(3, currency);
+    offer(p3, materials[0], "30");
+    const QString index = sql("select norva_fin.valor_indice(" + currency + ", trunc(norva.sysdate()))");
+    const double converted3 = qRound64(30 * index.toDouble() * 100) / 100.0;
+    sql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " + p2 +
+        " and codigo_material = " + materials[0]);
+    edit(process, [&](QWidget* editor) {
+        QTableView* items = view(editor, "DTVMaterial");
+        const int a = row(items, materials[0]);
+        EXPECT_NEAR(cell(items, a, "VALOR_TOTAL_CONVERTIDO_3").toDouble(), converted3, 0.001);
+        EXPECT_NEAR(cell(items, a, "VALOR_TOTAL_CONVERTIDO_1").toDouble(),
+                    qRound64(110 * sql("select norva_fin.valor_indice(1, trunc(norva.sysdate()))").toDouble() * 100) / 100.0,
+                    0.001);
+        EXPECT_NEAR(cell(items, a, "MENOR_VALOR").toDouble(), std::min(converted3, 100.0), 0.001);
+        // The first participant that won the material.
+        EXPECT_EQ(cell(items, a, "VENCEDOR").toInt(), 2);
+        EXPECT_EQ(editor->property("estagio").toString(), "Vencedores");
+    });
 }
 
 // Choosing which of two requests to remove needs the module's search dialog, which this build
