@@ -136,13 +136,28 @@ public:
     }
 };
 
-void installKeyPreview()
+// The filter lives while any form of the family does: the module's code may be unloaded after
+// its last window is gone, and the application must not keep a filter pointing into it.
+int g_liveForms = 0;
+KeyPreviewFilter* g_filter = nullptr;
+QHash<int, QIcon>* g_glyphs = nullptr;
+
+void formCreated()
 {
-    static KeyPreviewFilter* filter = nullptr;
-    if (!filter) {
-        filter = new KeyPreviewFilter;
-        QCoreApplication::instance()->installEventFilter(filter);
+    if (g_liveForms++ == 0 && !g_filter) {
+        g_filter = new KeyPreviewFilter;
+        QCoreApplication::instance()->installEventFilter(g_filter);
     }
+}
+
+void formDestroyed()
+{
+    if (--g_liveForms > 0)
+        return;
+    delete g_filter; // leaves the application's filter list by itself
+    g_filter = nullptr;
+    delete g_glyphs;
+    g_glyphs = nullptr;
 }
 
 template <class T>
@@ -263,17 +278,18 @@ QIcon drawGlyph(BaseForm::Glyph g)
 
 QIcon BaseForm::glyph(Glyph g)
 {
-    static QHash<int, QIcon> cache;
-    auto it = cache.find(int(g));
-    if (it == cache.end())
-        it = cache.insert(int(g), drawGlyph(g));
+    if (!g_glyphs)
+        g_glyphs = new QHash<int, QIcon>;
+    auto it = g_glyphs->find(int(g));
+    if (it == g_glyphs->end())
+        it = g_glyphs->insert(int(g), drawGlyph(g));
     return *it;
 }
 
 BaseForm::BaseForm(QWidget* parent)
     : QDialog(parent)
 {
-    installKeyPreview();
+    formCreated();
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setFont(verdana8());
@@ -316,7 +332,10 @@ BaseForm::BaseForm(QWidget* parent)
     formLayout_->addWidget(clientArea_, 1);
 }
 
-BaseForm::~BaseForm() = default;
+BaseForm::~BaseForm()
+{
+    formDestroyed();
+}
 
 // ---- tool bar and menus -------------------------------------------------------------------
 

@@ -1,19 +1,18 @@
 #include "framework/CxGrid.h"
 
+#include "db/DisplayFormat.h"
+
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace norva::fw {
 
@@ -24,23 +23,8 @@ using db::QueryModel;
 
 QString formatFloat(const QString& pattern, double value)
 {
-    // The number pattern is the first run of '#', '0', ',' and '.'; the rest is literal text.
-    static const QRegularExpression rx(QStringLiteral("[#0,.]*[#0][#0,.]*"));
-    const QRegularExpressionMatch m = rx.match(pattern);
-    if (!m.hasMatch())
-        return pattern;
-    const QString num = m.captured(0);
-    const int dot = num.indexOf('.');
-    const int decimals = dot < 0 ? 0 : int(num.mid(dot + 1).count('0') + num.mid(dot + 1).count('#'));
-    const bool thousands = num.left(dot < 0 ? num.size() : dot).contains(',');
-    double v = value;
-    if (pattern.contains('%') && !pattern.contains(QLatin1String("\"%\"")))
-        v = value; // the percent sign is shown as a literal; the value is already a percentage
-    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-    QString text = br.toString(v, 'f', decimals);
-    if (!thousands)
-        text.remove(br.groupSeparator());
-    return pattern.left(m.capturedStart(0)) + text + pattern.mid(m.capturedEnd(0));
+    // One implementation of the display masks for fields and footers alike.
+    return db::detail::formatNumber(value, pattern);
 }
 
 // ---- columns ------------------------------------------------------------------------------

@@ -53,7 +53,8 @@ struct TcxFooterSummary {
     QString Format;
 };
 
-// Formats a number with a pattern such as ",0.00", "Total: ,0" or ",0.00%" (pt-BR separators).
+// Formats a number with a display mask such as ",0.00", "Total: ,0" or ",0.00%" (the same masks
+// as the fields' display formats).
 QString formatFloat(const QString& pattern, double value);
 
 // The grid-pack grid (TcxGrid): the container of one view, with the view's band captions above
