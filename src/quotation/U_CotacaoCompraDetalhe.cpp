@@ -12,6 +12,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -215,6 +216,7 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     DBEdit_LocalEntrega = edit("DBEdit_LocalEntrega", "SEQUENCIAL_LOCAL_ENTREGA");
     DBEdit_LocalEntrega->setMaximumWidth(70);
     DBEdit_LocalEntrega->OnExit = [this](QObject*) { DBEdit_LocalEntregaExit(); };
+    DBEdit_LocalEntrega->installEventFilter(this); // F3 searches
     b_Local = botaoIcone(painel, "b_Local", QStringLiteral("Pesquisa"), QStyle::SP_FileDialogContentsView);
     onClick(b_Local, [this] { b_LocalClick(); });
     DBText_DescricaoLocal = text("DBText_DescricaoLocal", "DESCRICAO_LOCAL");
@@ -639,6 +641,17 @@ void TF_CotacaoCompraDetalhe::Grava()
 }
 
 // ---- delivery place -----------------------------------------------------------------------
+
+bool TF_CotacaoCompraDetalhe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBEdit_LocalEntrega && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
+        if (b_Local->isEnabled())
+            b_Local->click();
+        return true;
+    }
+    return TF_DetailGrid2::eventFilter(watched, event);
+}
 
 QVariant TF_CotacaoCompraDetalhe::pesquisa(const QString& sql, int campoResultado, int campoPadrao)
 {

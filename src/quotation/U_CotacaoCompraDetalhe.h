@@ -108,6 +108,7 @@ protected:
     bool FormCloseQuery() override;
     void FormClose() override;
     void Grava() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void criaBarra();
