@@ -10,6 +10,11 @@
 
 namespace norva::fw {
 
+TF_Print_Form::~TF_Print_Form()
+{
+    delete PrintDialog1; // before the printer it works on
+}
+
 TF_Print_Form::TF_Print_Form(QWidget* parent)
     : BaseForm(parent)
 {
@@ -69,8 +74,8 @@ void TF_Print_Form::B_SairClick()
 void TF_Print_Form::B_ConfiguraClick()
 {
     if (!PrintDialog1) {
-        static QPrinter printer;
-        PrintDialog1 = new QPrintDialog(&printer, this);
+        printer_ = std::make_unique<QPrinter>();
+        PrintDialog1 = new QPrintDialog(printer_.get(), this);
         PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
         PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, true);
     }

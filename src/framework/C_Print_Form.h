@@ -3,12 +3,10 @@
 #include "framework/BaseForm.h"
 
 #include <functional>
+#include <memory>
 
-class QAction;
-class QFrame;
-class QMenu;
 class QPrintDialog;
-class QToolButton;
+class QPrinter;
 
 namespace norva::fw {
 
@@ -19,6 +17,7 @@ class TF_Print_Form : public BaseForm {
     Q_OBJECT
 public:
     explicit TF_Print_Form(QWidget* parent = nullptr);
+    ~TF_Print_Form() override;
 
     QToolButton* B_Visualiza = nullptr;
     QToolButton* B_Imprime = nullptr;
@@ -50,6 +49,8 @@ protected:
 
 private:
     void guardado(const std::function<void()>& evento);
+
+    std::unique_ptr<QPrinter> printer_;
 };
 
 } // namespace norva::fw

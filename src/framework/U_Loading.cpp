@@ -88,8 +88,9 @@ void TF_Loading::ExecutaLoading(QWidget* AOwner, const QString& AMensagem, const
     setPalette(own);
     setAutoFillBackground(true);
     if (AOwner) {
+        // The owner's outer rectangle, title bar included, as the owner's position and size.
         const QWidget* top = AOwner->window();
-        setGeometry(top->geometry());
+        setGeometry(top->frameGeometry());
     }
     layoutChildren();
     show();

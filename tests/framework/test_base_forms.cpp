@@ -344,7 +344,7 @@ TEST(Loading, overlayCoversItsOwner)
     TF_Loading loading(&owner);
     loading.ExecutaLoading(&owner, "Carregando dados. Por favor aguarde...", Qt::black, 170);
     EXPECT_TRUE(loading.isVisible());
-    EXPECT_EQ(loading.geometry(), owner.geometry());
+    EXPECT_EQ(loading.geometry(), owner.frameGeometry());
     EXPECT_NEAR(loading.windowOpacity(), 170.0 / 255.0, 0.01);
     EXPECT_EQ(loading.Panel_Mensagem->text(), "Carregando dados. Por favor aguarde...");
     EXPECT_EQ(loading.Panel_Mensagem->palette().color(QPalette::Window), QColor(Qt::black));
