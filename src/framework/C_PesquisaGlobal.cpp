@@ -175,17 +175,10 @@ void TF_PesquisaGlobal::bindWordSearch()
 
 void TF_PesquisaGlobal::FormShow()
 {
-    Pesquisar1->setEnabled(WordSearch);
-    Word_Search->clear();
-    Panel1->setVisible(WordSearch);
-    if (WordSearch) {
+    if (WordSearch)
         Word_Search->setFocus();
-        bindWordSearch();
-    } else {
+    else
         DBGrid1->setFocus();
-    }
-    Query->close();
-    Query->open();
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick()
@@ -214,6 +207,15 @@ QVariant TF_PesquisaGlobal::Open()
         db::Query* q;
         ~CloseQuery() { q->close(); }
     } closeQuery{Query};
+    // What the window shows on every show, done before it appears so that a statement the
+    // server refuses raises from here and no empty window is left.
+    Pesquisar1->setEnabled(WordSearch);
+    Word_Search->clear();
+    Panel1->setVisible(WordSearch);
+    if (WordSearch)
+        bindWordSearch();
+    Query->close();
+    Query->open();
     if (exec() != QDialog::Accepted)
         return {};
     return GetResults(ResultField);

@@ -89,8 +89,10 @@ public:
     QRadioButton* RadioButton3 = nullptr; // "Finalizado por"
     TDBGrid* DBGrid1 = nullptr;
 
-    // Shows the dialog modally: the value of column ResultField of the chosen row, a null
-    // QVariant when the user cancels. The query is closed afterwards.
+    // Opens the caller's statement (with the edit emptied) and shows the dialog modally: the
+    // value of column ResultField of the chosen row, a null QVariant when the user cancels. A
+    // statement the server refuses raises from here, before anything is shown. The query is
+    // closed afterwards.
     QVariant Open();
     // Column `index` (counted from 1) of the row chosen at the last successful Open.
     QVariant GetResults(int index) const;

@@ -180,6 +180,18 @@ TEST(FiltroGlobal, aSecondCriterionReplacesTheFirstAndAnUnchangedOneDoesNotReope
     EXPECT_EQ(codes(*lista.MainTable), QList<int>{2});
 }
 
+TEST(FiltroGlobal, aHiddenRunAddsTheCallersConditionToTheKeptCriterion)
+{
+    Lista2 lista;
+    lista.show();
+    lista.ULTIMO_CRITERIO_Filtro = "\"NOME\" like 'T%' OR \"NOME\" like 'O%'";
+    DialogScript none;
+    lista.AplicaFiltro("\"VALOR\" > 35");
+    EXPECT_TRUE(none.seen().empty());
+    EXPECT_EQ(codes(*lista.MainTable), QList<int>{4});
+    EXPECT_EQ(lista.ULTIMA_CONDICAO_EXTRA, "\"VALOR\" > 35");
+}
+
 TEST(FiltroGlobal, acceptingAnEmptyCriterionWrapsTheFirstStatement)
 {
     Lista2 lista;

@@ -2,6 +2,7 @@
 // suite user COMPRADOR: typed searches, case modes, operators, title-click ordering, the
 // single-row choice, ROWID hiding, marks and the active/inactive switches.
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
@@ -207,6 +208,17 @@ TEST(PesquisaGlobal, aTitleClickTheServerRefusesPutsTheStatementBack)
     EXPECT_TRUE(dlg.Open().isNull());
     EXPECT_EQ(script.messages(), QStringList{"Erro no filtro!"});
     EXPECT_TRUE(reopened);
+}
+
+TEST(PesquisaGlobal, aStatementTheServerRefusesRaisesFromOpenWithNothingShown)
+{
+    fw::TF_PesquisaGlobal dlg;
+    dlg.Query->setSql({"select nada from norva.nao_existe"});
+    fw::TF_PesquisaGlobal2 dlg2;
+    DialogScript script;
+    EXPECT_THROW(dlg.Open(), db::DbError);
+    EXPECT_THROW(dlg2.Open("select nada from norva.nao_existe", 1, 1, 1, fw::pgWordSearch), db::DbError);
+    EXPECT_TRUE(script.seen().empty());
 }
 
 TEST(PesquisaGlobal, orderedByTitleWorksOnTheTopLevelOnly)
