@@ -1,6 +1,7 @@
 #include "quotation/U_CotacaoCompraDetalhe.h"
 
 #include "db/Connection.h"
+#include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
 #include "framework/Dialogs.h"
@@ -387,7 +388,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
     static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite",
-                                          "b_vencedor", "b_FecharCotacao", "b_Local"};
+                                          "b_vencedor", "b_FecharCotacao"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -655,11 +656,14 @@ bool TF_CotacaoCompraDetalhe::eventFilter(QObject* watched, QEvent* event)
 
 QVariant TF_CotacaoCompraDetalhe::pesquisa(const QString& sql, int campoResultado, int campoPadrao)
 {
-    // The module-wide search dialog is not part of this build yet.
-    Q_UNUSED(sql);
-    Q_UNUSED(campoResultado);
-    Q_UNUSED(campoPadrao);
-    throw fw::Error(QStringLiteral("A pesquisa não está disponível nesta versão do módulo."));
+    // The module-wide dialog when the module created it, else one of the editor's own.
+    std::unique_ptr<fw::TF_PesquisaGlobal2> propria;
+    fw::TF_PesquisaGlobal2* dialogo = fw::F_PesquisaGlobal2;
+    if (!dialogo) {
+        propria = std::make_unique<fw::TF_PesquisaGlobal2>(this);
+        dialogo = propria.get();
+    }
+    return dialogo->Open(sql, campoResultado, campoPadrao, 1, fw::pgWordSearch);
 }
 
 void TF_CotacaoCompraDetalhe::b_LocalClick()

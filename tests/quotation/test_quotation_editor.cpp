@@ -296,20 +296,16 @@ TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt
     });
 }
 
-// Choosing which of two requests to remove needs the module's search dialog, which this build
-// does not have yet: the buyer is told so and nothing changes.
-TEST_F(QuotationEditor, removingOneOfTwoRequestsNeedsTheSearchAndChangesNothingWithoutIt)
+TEST_F(QuotationEditor, removingOneOfTwoRequestsKeepsThePricesAndResetsTheQuantities)
 {
     const QString material = sql("select codigo_material from norva_mat.solicitacao_compra where ano_processo = 2026 and "
                                  "numero_processo = 3 group by codigo_material having count(*) = 2 order by 1 limit 1");
     ASSERT_FALSE(material.isEmpty());
-    const QString state = "select string_agg(cm.valor_unitario || ' ' || cm.quantidade_compra, ',' order by cf.ordem) || "
-                          "(select count(*) from norva_mat.solicitacao_compra s where s.ano_processo = 2026 and "
-                          "s.numero_processo = 3) from norva_mat.cotacao_compra_material cm join "
-                          "norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) join "
-                          "norva_mat.cotacao_compra c using (id_cotacao_compra) where c.ano_processo = 2026 and "
-                          "c.numero_processo = 3 and cm.codigo_material = " + material;
-    const QString before = sql(state);
+    const QString prices = "select string_agg(cm.valor_unitario::text, ',' order by cf.ordem) from "
+                           "norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf using "
+                           "(id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
+                           "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + material;
+    const QString pricesBefore = sql(prices);
 
     const auto seen = edit("2026/3", [&](QWidget* editor) {
         QTableView* items = view(editor, "DTVMaterial");
@@ -318,12 +314,52 @@ TEST_F(QuotationEditor, removingOneOfTwoRequestsNeedsTheSearchAndChangesNothingW
         EXPECT_TRUE(columnValues(items, "CODIGO_MATERIAL").contains(material));
     }, [](ModalAnswerer& a) {
         a.click("Yes");
-        a.click("SpeedButton1");
+        a.then([](QWidget* search) {
+            EXPECT_GT(view(search, "DBGrid1")->model()->rowCount(), 1);
+            click(search, "B_OK"); // the first request listed
+        });
     });
     ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[2].objectName, "F_Erro");
-    EXPECT_TRUE(seen[2].text.contains("A pesquisa não está disponível")) << qPrintable(seen[2].text);
-    EXPECT_EQ(sql(state), before);
+    EXPECT_EQ(seen[2].objectName, "F_PesquisaGlobal2");
+
+    EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where ano_processo = 2026 and numero_processo = 3 "
+                  "and codigo_material = " + material), "1");
+    EXPECT_EQ(sql(prices), pricesBefore);
+    // Every participant is asked for what the remaining request needs, and its item total follows.
+    EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf "
+                  "using (id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
+                  "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + material +
+                  " and (cm.quantidade_compra <> cm.quantidade or cm.quantidade <> round((select sum(s.quantidade * "
+                  "norva_mat.f_fator_conversao_compra(s.codigo_material, s.codigo_unidade_medida)) from "
+                  "norva_mat.solicitacao_compra s where s.ano_processo = 2026 and s.numero_processo = 3 and "
+                  "s.codigo_material = cm.codigo_material) / norva_mat.f_fator_conversao_compra(cm.codigo_material, "
+                  "cm.codigo_unidade_medida), 4) or cm.valor_total <> round(case when cm.tipo_imposto = 'P' then "
+                  "cm.quantidade_compra * cm.valor_unitario * (cm.percentual_icms + cm.valor_imposto) / 100 else "
+                  "cm.percentual_icms + cm.valor_imposto end + cm.quantidade_compra * cm.valor_unitario + cm.valor_icms_st "
+                  "- cm.valor_desconto + cm.valor_acrescimo, 2))"),
+              "0");
+}
+
+TEST_F(QuotationEditor, deliveryPlaceIsChosenInTheSearch)
+{
+    edit("2026/2", [](QWidget* editor) {
+        click(editor, "b_Local");
+        EXPECT_EQ(findWidget<QLineEdit>("DBEdit_LocalEntrega", editor)->text(),
+                  sql("select min(sequencial_local_entrega) from norva_mat.local_entrega"));
+        click(editor, "B_Grava");
+    }, [](ModalAnswerer& a) {
+        a.then([](QWidget* search) {
+            // Ordered by code: the first place listed.
+            QTableView* g = view(search, "DBGrid1");
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                if (cell(g, r, "Código").toString() == sql("select min(sequencial_local_entrega) from norva_mat.local_entrega"))
+                    g->setCurrentIndex(g->model()->index(r, 0));
+            click(search, "B_OK");
+        });
+    });
+    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where ano_processo = 2026 and "
+                  "numero_processo = 2"),
+              sql("select min(sequencial_local_entrega) from norva_mat.local_entrega"));
 }
 
 } // namespace
