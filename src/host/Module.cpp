@@ -1,5 +1,11 @@
 #include "host/Module.h"
 
+#include "framework/C_FiltroGlobal.h"
+#include "framework/C_FiltroGlobal2.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/Guard.h"
 #include "framework/ServerSession.h"
 #include "framework/U_Erro.h"
@@ -37,6 +43,12 @@ void ModuleStart()
         qCritical("norva: the purchasing module needs the host's QApplication; it was loaded without one");
         return;
     }
+    fw::F_PesquisaGlobal = new fw::TF_PesquisaGlobal;
+    fw::F_PesquisaGlobal2 = new fw::TF_PesquisaGlobal2;
+    fw::F_PesquisaGlobal5 = new fw::TF_PesquisaGlobal5;
+    fw::F_PesquisaGlobal5Report = new fw::TF_PesquisaGlobal5Report;
+    fw::TF_FiltroGlobal::Register();
+    fw::TF_FiltroGlobal2::Register();
     fw::F_Erro = new fw::TF_Erro;
     // A child of the application object, where support staff and tests find it by name.
     DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
@@ -57,6 +69,12 @@ void ModuleEnd()
     for (QPointer<QWidget>& w : g_windows)
         delete w.data();
     g_windows.clear();
+    freeGlobal(fw::F_PesquisaGlobal);
+    freeGlobal(fw::F_PesquisaGlobal2);
+    freeGlobal(fw::F_PesquisaGlobal5);
+    freeGlobal(fw::F_PesquisaGlobal5Report);
+    fw::setFieldFilterFactory({});
+    fw::setCriteriaFilterFactory({});
     freeGlobal(fw::F_Erro);
     freeGlobal(DataModule_Library);
     // Objects queued for deletion still point into the library's code.
