@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -137,7 +138,9 @@ TEST_F(Module, nonModalListOpensWhateverTheClockAndStaysAfterClosing)
     QWidget* list = test::findTopLevel("F_CotacaoCompra");
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
-    test::findWidget<QPushButton>("B_Sair", list)->click();
+    auto* sair = test::findWidget<QAbstractButton>("B_Sair", list);
+    ASSERT_TRUE(sair);
+    sair->click();
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(topLevels("F_CotacaoCompra"), lists + 1);
     g_module->Ex_F_CotacaoCompra(false);
