@@ -356,9 +356,14 @@ QToolButton* BaseForm::addButton(const char* name, const QString& caption, const
     QFont f = font();
     f.setBold(true);
     b->setFont(f);
+    // Navy captions for usable buttons only: a disabled button must look disabled.
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, kNavy);
-    p.setColor(QPalette::WindowText, kNavy);
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::ButtonText, kNavy);
+        p.setColor(group, QPalette::WindowText, kNavy);
+    }
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
     b->setPalette(p);
     b->setFixedHeight(26);
     b->setMinimumWidth(65);
