@@ -33,15 +33,6 @@ constexpr int kListaMaterial = 71313;
 
 using State = db::Query::State;
 
-db::Query* novaQuery(QObject* parent, const char* name, const QStringList& sql)
-{
-    auto* q = new db::Query(parent);
-    q->setObjectName(QString::fromLatin1(name));
-    q->setDatabaseName(kDataBase);
-    q->setSql(sql);
-    return q;
-}
-
 QToolButton* botaoIcone(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
     auto* b = new QToolButton(parent);
@@ -127,12 +118,12 @@ TF_CotacaoCompraDetalhe::~TF_CotacaoCompraDetalhe()
 
 void TF_CotacaoCompraDetalhe::criaDatasets()
 {
-    Q_Material = novaQuery(this, "Q_Material", {});
+    Q_Material = fw::NewQuery(this, QStringLiteral("Q_Material"), {});
     Q_Material->setCachedUpdates(true);
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
 
-    Q_Parametros = novaQuery(this, "Q_Parametros", {
+    Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), {
         QStringLiteral("SELECT /*PRG# 7131*/ PERMITE_VARIOS_VENCEDORES, ID_PARAMETRO_MATERIAIS, UTILIZA_PROCESSO_WEB,"),
         QStringLiteral("       URL_PROCESSO_WEB, TIPO_TOLERANCIA_PRAZO_PAGTO, VALOR_TOLERANCIA_PRAZO_PAGTO,"),
         QStringLiteral("       DECODE(NVL(METODO_CALC_PRAZO_ENTREGA_OC, 'E'), 'E', 'dias a contar da Data Emissão da O.C.',"),
@@ -142,31 +133,31 @@ void TF_CotacaoCompraDetalhe::criaDatasets()
         QStringLiteral("  FROM NORVA_MAT.PARAMETRO_MATERIAIS"),
         QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
     });
-    Q_VerificaConversao = novaQuery(this, "Q_VerificaConversao", {
+    Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), {
         QStringLiteral("SELECT /*PRG# 7131*/ CASE WHEN COUNT(DISTINCT codigo_moeda) > 1 THEN 'S' ELSE 'N' END converter"),
         QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor"),
         QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra"),
     });
-    Q_ExisteVencedor = novaQuery(this, "Q_ExisteVencedor", {
+    Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), {
         QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM dual"),
         QStringLiteral(" WHERE EXISTS (SELECT 1 FROM norva_mat.cotacao_compra_material cm"),
         QStringLiteral("                 JOIN norva_mat.cotacao_compra_fornecedor cf"),
         QStringLiteral("                   ON cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor"),
         QStringLiteral("                WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cm.vencedor = 1)"),
     });
-    Q_ExisteOrdemCompra = novaQuery(this, "Q_ExisteOrdemCompra", {
+    Q_ExisteOrdemCompra = fw::NewQuery(this, QStringLiteral("Q_ExisteOrdemCompra"), {
         QStringLiteral("SELECT /*PRG# 7131*/ ano_ordem_compra || '/' || numero_ordem_compra ordem_compra"),
         QStringLiteral("  FROM norva_mat.ordem_compra"),
         QStringLiteral(" WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
         QStringLiteral(" ORDER BY numero_ordem_compra"),
     });
-    Q_TotalFornecedores = novaQuery(this, "Q_TotalFornecedores", {
+    Q_TotalFornecedores = fw::NewQuery(this, QStringLiteral("Q_TotalFornecedores"), {
         QStringLiteral("SELECT /*PRG# 7131*/ COUNT(*) total_fornecedor"),
         QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor cf"),
         QStringLiteral("  JOIN norva_mat.cotacao_compra c ON c.id_cotacao_compra = cf.id_cotacao_compra"),
         QStringLiteral(" WHERE c.ano_processo = :ano_processo AND c.numero_processo = :numero_processo"),
     });
-    Q_VerificaSolicitacao = novaQuery(this, "Q_VerificaSolicitacao", {
+    Q_VerificaSolicitacao = fw::NewQuery(this, QStringLiteral("Q_VerificaSolicitacao"), {
         QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM dual"),
         QStringLiteral(" WHERE (SELECT COUNT(*) FROM norva_mat.solicitacao_compra"),
         QStringLiteral("         WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
@@ -854,15 +845,14 @@ void TF_CotacaoCompraDetalhe::RelocalizaProcesso()
 
     // The filter takes in the process's own situation, so the list shows this very process
     // again whatever its stage.
-    std::unique_ptr<db::Query> situacao = std::make_unique<db::Query>();
-    situacao->setDatabaseName(kDataBase);
-    situacao->setSql({QStringLiteral("SELECT NORVA_MAT.CODIGO_SITUACAO_COMPRA(:ano_processo, :numero_processo) codigo FROM dual")});
+    std::unique_ptr<db::Query> situacao(fw::NewQuery(
+        nullptr, {}, {QStringLiteral("SELECT NORVA_MAT.CODIGO_SITUACAO_COMPRA(:ano_processo, :numero_processo) codigo FROM dual")}));
     situacao->paramByName(QStringLiteral("ano_processo")).setAsFloat(ano.toDouble());
     situacao->paramByName(QStringLiteral("numero_processo")).setAsFloat(numero.toDouble());
     situacao->open();
     const QVariant codigo = situacao->fieldByName(QStringLiteral("codigo")).value();
     if (!codigo.isNull())
-        fw::AddToInList(99, codigo.toDouble());
+        fw::AddToInList(kListaSituacao, codigo.toDouble());
 
     lista->disableControls();
     struct Libera {
