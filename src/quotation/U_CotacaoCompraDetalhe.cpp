@@ -1,6 +1,7 @@
 #include "quotation/U_CotacaoCompraDetalhe.h"
 
 #include "db/Connection.h"
+#include "db/ScopeExit.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
@@ -364,10 +365,7 @@ bool TF_CotacaoCompraDetalhe::temOrdemCompra()
 void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 {
     FConsultandoMaterial = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{FConsultandoMaterial};
+    ScopeExit fim([this] { FConsultandoMaterial = false; });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
@@ -458,10 +456,7 @@ void TF_CotacaoCompraDetalhe::FormShow()
     setWindowState(windowState() | Qt::WindowMaximized);
     TF_DetailGrid2::FormShow();
     FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
-    struct Esconde {
-        fw::TF_Loading* l;
-        ~Esconde() { l->hide(); }
-    } esconde{FLoading};
+    ScopeExit esconde([this] { FLoading->hide(); });
 
     FInserindoFornecedor = false;
     FItensRastreados = -1;
@@ -502,10 +497,7 @@ void TF_CotacaoCompraDetalhe::FormShow()
 void TF_CotacaoCompraDetalhe::B_LocalizaClick()
 {
     FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
-    struct Esconde {
-        fw::TF_Loading* l;
-        ~Esconde() { l->hide(); }
-    } esconde{FLoading};
+    ScopeExit esconde([this] { FLoading->hide(); });
     salvaParticipantes();
     MontarAbrirQueryMaterial();
     OpenQueryFornecedor();
@@ -717,10 +709,7 @@ void TF_CotacaoCompraDetalhe::RelocalizaProcesso()
         fw::AddToInList(99, codigo.toDouble());
 
     lista->disableControls();
-    struct Libera {
-        db::Query* q;
-        ~Libera() { q->enableControls(); }
-    } libera{lista};
+    ScopeExit libera([lista] { lista->enableControls(); });
     lista->close();
     lista->open();
     if (!lista->locate(QStringLiteral("NUMERO_PROCESSO;ANO_PROCESSO"), {numero, ano}))
@@ -846,11 +835,7 @@ void TF_CotacaoCompraDetalhe::insereFornecedor(double codigoMaterial, double cod
         return;
     const bool antes = FInserindoFornecedor;
     FInserindoFornecedor = true;
-    struct Fim {
-        bool& f;
-        bool v;
-        ~Fim() { f = v; }
-    } fim{FInserindoFornecedor, antes};
+    ScopeExit fim([this, antes] { FInserindoFornecedor = antes; });
     MontarAbrirQueryMaterial();
     OpenQueryFornecedor();
     AplicaEstagio();
@@ -865,10 +850,7 @@ void TF_CotacaoCompraDetalhe::ExcluiParticipante(int k)
     if (!fw::dialogs::confirm(QStringLiteral("Deseja excluir o participante ") + nome + QStringLiteral(" ?"), this))
         return;
     FLoading->ExecutaLoading(this, QStringLiteral("Excluindo participante. Por favor aguarde..."), Qt::black, 170);
-    struct Esconde {
-        fw::TF_Loading* l;
-        ~Esconde() { l->hide(); }
-    } esconde{FLoading};
+    ScopeExit esconde([this] { FLoading->hide(); });
     comRecusa(this, [&] { operacoes::excluiParticipante(processo(), p->idFornecedor()); });
     p->fecha();
     MontarAbrirQueryMaterial();

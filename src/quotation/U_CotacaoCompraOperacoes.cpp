@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/TransactionScope.h"
 
 #include <QDateTime>
 
@@ -14,32 +15,6 @@ const QString kDataBase = QStringLiteral("Data_Base");
 QString cotacaoEncerrada()
 {
     return QStringLiteral("Não é possível alterar os dados, a cotação está encerrada!");
-}
-
-Transacao::Transacao(db::Connection& c)
-    : c_(c)
-    , propria_(!c.inTransaction())
-{
-    if (propria_)
-        c_.startTransaction();
-}
-
-Transacao::~Transacao()
-{
-    if (propria_ && !feita_ && c_.inTransaction()) {
-        try {
-            c_.rollback();
-        } catch (const std::exception& e) {
-            qWarning("norva: rollback failed: %s", e.what());
-        }
-    }
-}
-
-void Transacao::commit()
-{
-    if (propria_)
-        c_.commit();
-    feita_ = true;
 }
 
 db::Connection& conexao()
@@ -135,7 +110,7 @@ void atualizaTotaisOfertas(double idCotacao)
 
 void excluiSolicitacoesMaterial(const Processo& p, double material)
 {
-    Transacao t(conexao());
+    db::TransactionScope t(conexao());
     travaEmColeta(p);
     executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
              QStringLiteral(" where ano_processo = :ano_processo and numero_processo = :numero_processo and codigo_material = :codigo_material ")},
@@ -151,7 +126,7 @@ void excluiSolicitacoesMaterial(const Processo& p, double material)
 
 void excluiSolicitacao(const Processo& p, double material, double anoSolicitacao, double numeroSolicitacao)
 {
-    Transacao t(conexao());
+    db::TransactionScope t(conexao());
     travaEmColeta(p);
     executa({QStringLiteral("UPDATE  /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
              QStringLiteral(" where ano_solicitacao = :ano_solicitacao and numero_solicitacao = :numero_solicitacao ")},
@@ -195,7 +170,7 @@ double totalOferta(double idFornecedor, double valorFrete, double desconto, cons
 
 double insereFornecedor(const Processo& p, double material, double fornecedor)
 {
-    Transacao t(conexao());
+    db::TransactionScope t(conexao());
     auto ja = consulta({QStringLiteral("SELECT /*PRG#7131*/ id_cotacao_compra_fornecedor FROM norva_mat.cotacao_compra_fornecedor"),
                         QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra AND codigo_fornecedor = :codigo_fornecedor")},
                        {{"id_cotacao_compra", p.idCotacao}, {"codigo_fornecedor", fornecedor}});
@@ -236,7 +211,7 @@ void excluiParticipante(const Processo& p, double idFornecedor)
 {
     // A gap in the positions would shift the comparison map's columns: the delete and the
     // renumbering succeed or fail together.
-    Transacao t(conexao());
+    db::TransactionScope t(conexao());
     travaEmColeta(p);
     executa({QStringLiteral("DELETE /*PRG#7131*/ FROM norva_mat.cotacao_compra_fornecedor"),
              QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor")},

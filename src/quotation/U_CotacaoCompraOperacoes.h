@@ -38,21 +38,6 @@ struct Processo {
     double empresa = 0;
 };
 
-// A transaction of its own unless the caller's is open; rolled back unless committed.
-class Transacao {
-public:
-    explicit Transacao(db::Connection& c);
-    ~Transacao();
-    Transacao(const Transacao&) = delete;
-    Transacao& operator=(const Transacao&) = delete;
-    void commit();
-
-private:
-    db::Connection& c_;
-    bool propria_;
-    bool feita_ = false;
-};
-
 // The module's session connection.
 db::Connection& conexao();
 

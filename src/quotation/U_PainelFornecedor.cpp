@@ -1,5 +1,7 @@
 #include "quotation/U_PainelFornecedor.h"
 
+#include "db/ScopeExit.h"
+#include "db/TransactionScope.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
@@ -642,7 +644,7 @@ void TPainelFornecedor::gravaAplicando()
     const bool prazos = mudou("PRAZO_ENTREGA") || mudou("ID_CONDICAO_PAGAMENTO_COMPRA");
     const bool extensao = soPrazos && encerrada() && ctx_->permiteAlterar != 0;
 
-    operacoes::Transacao t(operacoes::conexao());
+    db::TransactionScope t(operacoes::conexao());
     try {
         if (extensao) {
             auto trava = operacoes::consulta({QStringLiteral("SELECT id_cotacao_compra FROM norva_mat.cotacao_compra"),
@@ -674,10 +676,7 @@ void TPainelFornecedor::salvaPendente()
     if (Q_Fornecedor->state() == State::Browse && !Q_Fornecedor->updatesPending())
         return;
     gravando_ = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{gravando_};
+    ScopeExit fim([this] { gravando_ = false; });
     if (Q_Fornecedor->state() != State::Browse)
         Q_Fornecedor->post();
     comRecusa(this, [this] { gravaAplicando(); });
