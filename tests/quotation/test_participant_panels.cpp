@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -507,6 +508,60 @@ TEST_F(ParticipantPanels, attachmentRoundTripAndAStoredNameWithFolders)
 
     edit([&](QWidget* editor) { click(editor, "btnExcDocumento_1"); });
     EXPECT_EQ(participant(1, "coalesce(nome_anexo, 'none') || coalesce(length(anexo), 0)"), "none0");
+}
+
+// Item and offer totals against figures worked out by hand, and the order generation's reading
+// of the tax type "$" (IPI an amount, ICMS a rate).
+TEST_F(ParticipantPanels, itemAndOfferTotalsAndTheOrderLinesFollowTheTaxType)
+{
+    addSuppliers(plainSuppliers(1));
+    const QString id = participant(1, "id_cotacao_compra_fornecedor");
+    const QStringList materials = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
+                                      "norva_mat.cotacao_compra_material where id_cotacao_compra_fornecedor = " + id)
+                                      .split(',');
+    ASSERT_EQ(materials.size(), 2);
+    // 3 x 10 = 30 of goods; with "%" IPI 10 and ICMS 18 add 8.40; ST 1.50, item discount 2,
+    // surcharge 0.50: 38.40. With "$" the IPI 5 is an amount and the ICMS 18 % of 30 is 5.40: 40.40.
+    auto item = [&](const QString& material, const char* tipo, const char* ipi) {
+        sql(QStringLiteral("update norva_mat.cotacao_compra_material set quantidade = 3, quantidade_compra = 3, "
+                           "valor_unitario = 10, tipo_imposto = '%1', valor_imposto = %2, percentual_icms = 18, "
+                           "valor_icms_st = 1.5, valor_desconto = 2, valor_acrescimo = 0.5, valor_total = "
+                           "norva_mat.cotacao_item_total(3, 10, '%1', %2, 18, 1.5, 2, 0.5) where "
+                           "id_cotacao_compra_fornecedor = %3 and codigo_material = %4")
+                .arg(QString::fromLatin1(tipo), QString::fromLatin1(ipi), id, material));
+    };
+    item(materials[0], "P", "10");
+    item(materials[1], "V", "5");
+    EXPECT_EQ(sql("select string_agg(valor_total::numeric(9,2)::text, ' ' order by codigo_material) from "
+                  "norva_mat.cotacao_compra_material where id_cotacao_compra_fornecedor = " + id),
+              "38.40 40.40");
+    EXPECT_EQ(sql("select norva_mat.cotacao_item_total(3, 0.333333, 'P', 0, 0, 0, 0, 0)"), "1.00");
+    // Items 78.80, freight 10, discount 10 % (7.88), surcharge 2: 82.92; a discount of 10 as an
+    // amount: 80.80; the header as stored (nothing given): 78.80.
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ", 10, 10, 'P', 2, 'V')"), "82.92");
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ", 10, 10, 'V', 2, 'V')"), "80.80");
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ")"), "78.80");
+
+    adminSql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " + id);
+    sql("select norva_mat.pkg_cotacao_compra__gerar_ordem_compra(" + ano + ", " + numero + ")");
+    EXPECT_EQ(sql("select string_agg(ic.percentual_ipi::numeric(9,4) || '/' || ic.percentual_icms::numeric(9,4), ' ' "
+                  "order by ic.codigo_material) from norva_mat.item_compra ic join norva_mat.ordem_compra o using "
+                  "(ano_ordem_compra, numero_ordem_compra) where o.ano_processo = " + ano + " and o.numero_processo = " +
+                  numero),
+              "10.0000/18.0000 16.6667/18.0000");
+
+    // The items grid shows quantities with two decimals.
+    edit([](QWidget* editor) {
+        // The loading notice was shown black at 170, its text readable.
+        auto* notice = findWidget<QWidget>("FLoading", editor);
+        ASSERT_TRUE(notice);
+        EXPECT_NEAR(notice->windowOpacity(), 170 / 255.0, 0.01);
+        EXPECT_EQ(notice->palette().color(QPalette::Window), QColor(Qt::black));
+        QTableView* items = view(editor, "DTVMaterial");
+        ASSERT_GT(items->model()->rowCount(), 0);
+        EXPECT_TRUE(text(items, 0, "QUANTIDADE_SOLICITACAO").contains(QRegularExpression(",\\d\\d$")))
+            << qPrintable(text(items, 0, "QUANTIDADE_SOLICITACAO"));
+    });
 }
 
 TEST_F(ParticipantPanels, enablingAndColoursOfOpenInvitedAndClosedParticipants)
