@@ -115,4 +115,8 @@ private:
 extern TF_CotacaoCompra* F_CotacaoCompra;
 
 
+// The list's statement (parameters codigo_empresa, data_inicial, data_final; the situations
+// shown come from scratch list kListaSituacao), for the benchmarks.
+const QStringList& SqlListaProcessos();
+
 } // namespace norva::quotation
