@@ -635,8 +635,7 @@ void TPainelFornecedor::gravaAplicando()
     for (const QString& nome : q.fieldNames()) {
         const QString n = nome.toUpper();
         if (n == QLatin1String("PRAZO_ENTREGA") || n == QLatin1String("ID_CONDICAO_PAGAMENTO_COMPRA") ||
-            n == QLatin1String("DESCRICAO_CONDICAO_PAGAMENTO") || n == QLatin1String("FORMATO_ENVIO") ||
-            n == QLatin1String("TIPO_DESCONTO") || n == QLatin1String("TIPO_ACRESCIMO"))
+            n == QLatin1String("DESCRICAO_CONDICAO_PAGAMENTO") || n == QLatin1String("FORMATO_ENVIO"))
             continue;
         if (mudou(nome.toLatin1().constData()))
             soPrazos = false;

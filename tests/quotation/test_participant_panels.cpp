@@ -41,6 +41,15 @@ QString adminSql(const QString& text)
     return v;
 }
 
+// The error a statement of the buyer's session raises; empty when it succeeds.
+QString sqlError(const QString& text)
+{
+    PGresult* r = PQexec(hostConnection(), text.toUtf8().constData());
+    const QString e = PQresultStatus(r) == PGRES_FATAL_ERROR ? QString::fromUtf8(PQresultErrorMessage(r)) : QString();
+    PQclear(r);
+    return e;
+}
+
 // Catches what the desktop is asked to open.
 class Desktop : public QObject {
     Q_OBJECT
@@ -441,6 +450,24 @@ TEST_F(ParticipantPanels, changesAfterAnotherBuyerStoredWinnersAreRefused)
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[1].text, "Não é possível alterar os dados, a cotação está encerrada!");
     EXPECT_EQ(participant(1, "desconto::int"), "0");
+    // The database refuses the buyer's own statement too.
+    EXPECT_TRUE(sqlError("update norva_mat.cotacao_compra_fornecedor set desconto = 4 where id_cotacao_compra = " + cotacao)
+                    .contains("Não é possível alterar os dados, a cotação está encerrada!"));
+
+    // A closed offer's lead time may still be extended by a user allowed to, and by no other.
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where ordem = 1 and id_cotacao_compra = " + cotacao);
+    adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 0 where username = 'COMPRADOR'");
+    EXPECT_FALSE(sqlError("update norva_mat.cotacao_compra_fornecedor set prazo_entrega = 30 where ordem = 1 and "
+                          "id_cotacao_compra = " + cotacao).isEmpty());
+    adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 1 where username = 'COMPRADOR'");
+    edit([](QWidget* editor) {
+        EXPECT_TRUE(findWidget<QWidget>("edtPrazoEntrega_1", editor)->isEnabled());
+        EXPECT_FALSE(findWidget<QWidget>("edtDesconto_1", editor)->isEnabled());
+        type(editor, "edtPrazoEntrega_1", "25");
+        focusOn(editor, "DBEdit_Descricao");
+    });
+    EXPECT_EQ(participant(1, "prazo_entrega"), "25");
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 0 where id_cotacao_compra = " + cotacao);
     adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where vencedor = 1");
 
     // Removing a request: the offers stay as they are.
