@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -234,6 +236,14 @@ TEST_F(ParticipantPanels, offerTotalFollowsFreightDiscountAndConditionAndIsStore
         type(editor, "edtValorFrete_1", "15");
         focusOn(editor, "edtObservacao_1");
         EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 195); // 200 - 10% + 15
+
+        // The currency typed is looked up on leaving its edit.
+        type(editor, "edtMoeda_1", "2");
+        focusOn(editor, "edtObservacao_1");
+        EXPECT_EQ(findWidget<QLabel>("txtMoeda_1", editor)->text(),
+                  sql("select descricao from norva_fin.indice where codigo_indice = 2"));
+        type(editor, "edtMoeda_1", "1");
+        focusOn(editor, "edtObservacao_1");
 
         findWidget<QRadioButton>("rdgFretePorConta_1_R", editor)->click();
         EXPECT_EQ(findWidget<QLineEdit>("edtValorFrete_1", editor)->text().toDouble(), 0);
@@ -621,7 +631,29 @@ TEST_F(ParticipantPanels, enablingAndColoursOfOpenInvitedAndClosedParticipants)
                 EXPECT_EQ(w("edtPrazoEntrega")->isEnabled(), c.open || mayExtend);
                 EXPECT_EQ(w("btnEncerrarCotacao")->isEnabled(), true);
                 EXPECT_FALSE(w("btnObservacao")->isEnabled()); // its dialog comes later
+                // Pending credits of the supplier, and its food-safety homologation in the tag.
+                const QString supplier = participant(c.k, "codigo_fornecedor");
+                EXPECT_EQ(w("lblCreditoFornecedor")->isVisible(),
+                          sql("select count(*) from norva_fin.credito_pagar where data_identificacao is null and "
+                              "codigo_fornecedor = " + supplier) != "0");
+                EXPECT_EQ(w("pnlFornecedor")->property("Tag").toString(),
+                          sql("select coalesce((select case when upper(descricao_situacao) = 'VIGENTE' then "
+                              "id_homolog_fornecedor else 0 end from norva_mat.v_brc_homolog_forncedor where "
+                              "codigo_fornecedor = " + supplier + " order by data_final desc limit 1), 0)"));
             }
+            if (!mayExtend)
+                return;
+            // The picture shows the panels side by side, a closed one's fields in its colour.
+            findWidget<QScrollArea>("ScrollBox_Fornecedores", editor)
+                ->ensureWidgetVisible(findWidget<QWidget>("edtMoeda_3", editor));
+            QApplication::processEvents();
+            const QString path = grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_participantes.png"));
+            ASSERT_FALSE(path.isEmpty());
+            const QImage picture(path);
+            EXPECT_EQ(picture.size(), editor->size() * editor->devicePixelRatio());
+            QWidget* moeda = findWidget<QWidget>("edtMoeda_3", editor);
+            const QPoint inside = moeda->mapTo(editor, QPoint(moeda->width() - 4, moeda->height() / 2));
+            EXPECT_EQ(picture.pixelColor(inside).name(), "#d7ffff");
         });
     };
     adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 1 where username = 'COMPRADOR'");
