@@ -92,6 +92,11 @@ const QStringList kSqlMaintable = {
 
 } // namespace
 
+const QStringList& SqlListaProcessos()
+{
+    return kSqlMaintable;
+}
+
 QString situacaoCompraTexto(int codigo)
 {
     switch (codigo) {
@@ -503,7 +508,8 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         throw fw::Error(motivo);
 
     // Everything that hangs on the process goes in the same transaction as its header, and its
-    // requests become free to join another process.
+    // requests become free to join another process. The quotation's history is the database's:
+    // it goes with the quotation row (buyers cannot delete history rows themselves).
     const QString cotacao = QStringLiteral(
         "(SELECT id_cotacao_compra FROM norva_mat.cotacao_compra "
         "WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo)");
@@ -512,7 +518,6 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         cotacao + QStringLiteral(")");
     exec.setSql({
         QStringLiteral("BEGIN"),
-        QStringLiteral("  DELETE FROM norva_mat.hist_alt_cotacao_compra WHERE id_cotacao_compra IN ") + cotacao + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_forma_pagar WHERE id_cotacao_compra_fornecedor IN ") +
             participantes + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_material WHERE id_cotacao_compra_fornecedor IN ") +
