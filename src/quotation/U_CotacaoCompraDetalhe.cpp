@@ -262,12 +262,16 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     auto* legendas = new QFrame(esquerda);
     legendas->setObjectName(QStringLiteral("pnlLegendas"));
     auto* lv = new QVBoxLayout(legendas);
-    lv->setContentsMargins(4, 2, 4, 2);
-    lv->setSpacing(2);
+    // Each caption faces its field in the panels: same row height and spacing, and the same
+    // distance from the bottom (the panels' margin and frame, the area's frame and scroll bar).
+    const int baixo = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + TPainelFornecedor::MargemInferior + 2;
+    lv->setContentsMargins(4, 0, 6, baixo);
+    lv->setSpacing(TPainelFornecedor::EspacoLinhas);
     for (const char* t : {"Local Entrega", "Prazo Entrega", "Validade", "Prazo Pagamento", "Moeda", "Frete por Conta",
                           "Valor Frete", "Observações", "Total", "Desconto", "Acréscimo", "Formato Envio"}) {
         auto* l = new QLabel(QString::fromUtf8(t), legendas);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFixedHeight(TPainelFornecedor::AlturaLinha);
         lv->addWidget(l);
     }
     v->addWidget(legendas);
@@ -278,6 +282,8 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     ScrollBox_Fornecedores->setObjectName(QStringLiteral("ScrollBox_Fornecedores"));
     ScrollBox_Fornecedores->setWidgetResizable(true);
     ScrollBox_Fornecedores->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox_Fornecedores->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox_Fornecedores->setFrameShape(QFrame::NoFrame);
     pnlFornecedores = new QWidget;
     pnlFornecedores->setObjectName(QStringLiteral("pnlFornecedores"));
     auto* hp = new QHBoxLayout(pnlFornecedores);
