@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 namespace norva::fw::reportpages {
 namespace {
@@ -53,39 +54,69 @@ void render(QPainter& painter, const ReportPage& page, qreal dpi)
 {
     const qreal k = dpi / mmPerInch;
     auto dev = [k](const QRectF& r) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); };
+    // Font and pen change rarely between items; setting them only then keeps long listings fast.
+    QFont font;
+    bool fontSet = false;
+    QColor pen;
+    std::optional<QFontMetricsF> fm;
     for (const ReportItem& it : page.items) {
         const QRectF r = dev(it.rect);
         switch (it.kind) {
         case ReportItem::Kind::Text: {
-            painter.save();
-            painter.setFont(it.font);
-            painter.setPen(it.color);
-            // Elements are cut at their width, as on a printed form; a little room below the
-            // box keeps descenders of the last line.
-            painter.setClipRect(r.adjusted(0, 0, 0, r.height() * 0.25 + 2));
-            int flags = int(it.alignment);
-            if (it.wordWrap)
-                flags |= Qt::TextWordWrap;
-            else if (painter.fontMetrics().horizontalAdvance(it.text) > r.width())
-                flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft; // a text too long shows its start
-            painter.drawText(r, flags, it.text);
-            painter.restore();
+            if (it.text.isEmpty())
+                break;
+            if (!fontSet || !(it.font == font)) {
+                font = it.font;
+                painter.setFont(font);
+                fm.emplace(font, painter.device());
+                fontSet = true;
+            }
+            if (pen != it.color || painter.pen().style() == Qt::NoPen) {
+                pen = it.color;
+                painter.setPen(pen);
+            }
+            if (it.wordWrap || it.text.contains('\n')) {
+                painter.save();
+                // A little room below the box keeps descenders of the last line.
+                painter.setClipRect(r.adjusted(0, 0, 0, r.height() * 0.25 + 2));
+                painter.drawText(r, int(it.alignment) | Qt::TextWordWrap, it.text);
+                painter.restore();
+                break;
+            }
+            const qreal width = fm->horizontalAdvance(it.text);
+            qreal x = r.left();
+            if (width <= r.width()) {
+                if (it.alignment & Qt::AlignRight)
+                    x = r.right() - width;
+                else if (it.alignment & Qt::AlignHCenter)
+                    x = r.left() + (r.width() - width) / 2;
+                painter.drawText(QPointF(x, r.top() + fm->ascent()), it.text);
+            } else {
+                // A text longer than its element shows its start, cut at the element's width,
+                // as on a printed form.
+                painter.save();
+                painter.setClipRect(r.adjusted(0, 0, 0, r.height()));
+                painter.drawText(QPointF(x, r.top() + fm->ascent()), it.text);
+                painter.restore();
+            }
             break;
         }
         case ReportItem::Kind::Line: {
-            QPen pen(it.color);
-            pen.setWidthF(std::max(it.penWidth * k, 1.0));
-            painter.setPen(pen);
+            QPen linePen(it.color);
+            linePen.setWidthF(std::max(it.penWidth * k, 1.0));
+            painter.setPen(linePen);
             painter.drawLine(r.topLeft(), it.rect.height() == 0 ? r.topRight() : r.bottomLeft());
+            pen = QColor();
             break;
         }
         case ReportItem::Kind::Rectangle: {
-            QPen pen(it.color);
-            pen.setWidthF(std::max(it.penWidth * k, 1.0));
-            painter.setPen(it.penWidth > 0 ? pen : QPen(Qt::NoPen));
+            QPen linePen(it.color);
+            linePen.setWidthF(std::max(it.penWidth * k, 1.0));
+            painter.setPen(it.penWidth > 0 ? linePen : QPen(Qt::NoPen));
             painter.setBrush(it.brush.isValid() ? QBrush(it.brush) : QBrush(Qt::NoBrush));
             painter.drawRect(r);
             painter.setBrush(Qt::NoBrush);
+            pen = QColor();
             break;
         }
         case ReportItem::Kind::Image:
