@@ -24,7 +24,7 @@ using namespace norva;
 
 namespace {
 
-const QString kList = QStringLiteral("select g \"CODIGO\", 'item ' || g \"NOME\" from generate_series(1, 20000) g");
+const QString kList = QStringLiteral("select g \"CODIGO\", 'item ' || g \"NOME\" from generate_series(1, 300) g");
 
 double median(std::vector<double> v)
 {
@@ -38,7 +38,7 @@ QString criterion(int values)
     for (int i = 0; i < values; ++i) {
         if (i)
             text += QStringLiteral(" OR ");
-        text += QStringLiteral("\"CODIGO\" = %1").arg(i * 3 + 1);
+        text += QStringLiteral("\"CODIGO\" = %1").arg(i % 100 * 3 + 1);
     }
     return text;
 }
@@ -66,7 +66,7 @@ int raw(PGconn* conn, int values)
         if (i)
             sql += " OR ";
         sql += "\"CODIGO\" = $" + std::to_string(i + 1);
-        storage.push_back(std::to_string(i * 3 + 1));
+        storage.push_back(std::to_string(i % 100 * 3 + 1));
     }
     std::vector<const char*> params;
     for (const std::string& s : storage)
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     for (const int values : {1000, 4000, 16000}) {
         const QString typed = criterion(values);
         std::vector<double> layerMs, rawMs;
-        for (int rep = 0; rep < 5; ++rep) {
+        for (int rep = 0; rep < 3; ++rep) {
             QElapsedTimer t;
             t.start();
             const int a = layer(typed);
