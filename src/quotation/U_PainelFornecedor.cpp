@@ -89,7 +89,7 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
     setFixedWidth(kLarguraPainel);
     setProperty("Tag", 0);
 
-    Q_Fornecedor = dados::novaQuery(this, sufixo("Q_Fornecedor", k), dados::Fornecedor());
+    Q_Fornecedor = fw::NewQuery(this, sufixo("Q_Fornecedor", k), dados::Fornecedor());
     Q_Fornecedor->setCachedUpdates(true);
     dados::atualizacaoFornecedor(Upd_Fornecedor);
     Q_Fornecedor->setUpdateObject(&Upd_Fornecedor);
@@ -97,7 +97,7 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
     Q_Fornecedor->afterOpen = [this](db::Query&) { aposAbrir(); };
     DS_Fornecedor = new fw::TDataSource(this, Q_Fornecedor);
     DS_Fornecedor->setObjectName(sufixo("DS_Fornecedor", k));
-    Q_PrazoPagamento = dados::novaQuery(this, sufixo("Q_PrazoPagamento", k), dados::PrazoPagamento());
+    Q_PrazoPagamento = fw::NewQuery(this, sufixo("Q_PrazoPagamento", k), dados::PrazoPagamento());
 
     criaControles(dsMaterial);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* a, QWidget* b) {
