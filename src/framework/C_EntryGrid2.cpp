@@ -1,6 +1,7 @@
 #include "framework/C_EntryGrid2.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/CxGrid.h"
 #include "framework/DBGrid.h"
 #include "framework/Exceptions.h"
@@ -80,7 +81,7 @@ void TF_EntryGrid2::FormShow()
     if (MainTableFiltro && SQL_INICIAL_Filtro.isEmpty())
         SQL_INICIAL_Filtro = MainTableFiltro->sqlText();
     QCoreApplication::processEvents();
-    const UserRights r = ReadUserRights();
+    const UserRights r = ReadUserRights(objectName());
     NO_Insert = r.NO_Insert;
     NO_Update = r.NO_Update;
     NO_Delete = r.NO_Delete;
@@ -244,17 +245,12 @@ void TF_EntryGrid2::AtualizaValueFields(const QString& keyColumn)
     const bool cached = MainTable->cachedUpdates();
     if (!cached)
         MainTable->setCachedUpdates(true); // so that posting stays in the cache
-    struct Restore {
-        db::Query* q;
-        bool cached;
-        ~Restore()
-        {
-            if (q->state() != db::Query::State::Browse)
-                q->cancel();
-            if (!cached)
-                q->setCachedUpdates(false);
-        }
-    } restore{MainTable, cached};
+    ScopeExit restore([q = MainTable, cached] {
+        if (q->state() != db::Query::State::Browse)
+            q->cancel();
+        if (!cached)
+            q->setCachedUpdates(false);
+    });
 
     MainTable->edit();
     const int n = std::min(MainTable->fieldCount(), fresh.fieldCount());

@@ -33,11 +33,10 @@ TF_CotacaoCompra* F_CotacaoCompra = nullptr;
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
-constexpr int kListaSituacao = 99;
 
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
-// among the codes of the scratch list 99.
+// among the codes of the scratch list kListaSituacao.
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
     QStringLiteral("       CASE X.codigo_situacao_compra WHEN 1 THEN 'Pendente' WHEN 2 THEN 'Liberado Aprovação'"),
@@ -86,25 +85,15 @@ const QStringList kSqlMaintable = {
     QStringLiteral("                      GROUP BY id_cotacao_compra) f ON f.id_cotacao_compra = c.id_cotacao_compra"),
     QStringLiteral("         WHERE p.codigo_empresa = :codigo_empresa"),
     QStringLiteral("           AND p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
-    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = 99)"),
+    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
 
 } // namespace
 
-QString situacaoCompraTexto(int codigo)
+const QStringList& SqlListaProcessos()
 {
-    switch (codigo) {
-    case 1: return QStringLiteral("Pendente");
-    case 2: return QStringLiteral("Liberado Aprovação");
-    case 3: return QStringLiteral("Aprovado");
-    case 4: return QStringLiteral("Reprovado");
-    case 5: return QStringLiteral("Aguardando Recebimento");
-    case 6: return QStringLiteral("Recebimento em Atraso");
-    case 7: return QStringLiteral("Recebimento Parcial");
-    case 8: return QStringLiteral("Recebimento Integral");
-    default: return QStringLiteral("Baixadas");
-    }
+    return kSqlMaintable;
 }
 
 TF_CotacaoCompra::TF_CotacaoCompra(QWidget* parent)
@@ -388,14 +377,20 @@ void TF_CotacaoCompra::FormShow()
 void TF_CotacaoCompra::preencheFiltroSituacao()
 {
     fw::ClearInList(kListaSituacao);
-    const std::pair<QCheckBox*, std::vector<int>> codigos[] = {
-        {ckbPendente, {1}},  {ckbLiberadoAprovacao, {2}},    {ckbAprovado, {3}},  {ckbReprovado, {4}},
-        {ckbAguardandoRecebimento, {5}}, {ckbRecebidas, {6, 7, 8}}, {ckbBaixadas, {9}},
+    using S = SituacaoCompra;
+    const std::pair<QCheckBox*, std::vector<S>> codigos[] = {
+        {ckbPendente, {S::Pendente}},
+        {ckbLiberadoAprovacao, {S::LiberadoAprovacao}},
+        {ckbAprovado, {S::Aprovado}},
+        {ckbReprovado, {S::Reprovado}},
+        {ckbAguardandoRecebimento, {S::AguardandoRecebimento}},
+        {ckbRecebidas, {S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral}},
+        {ckbBaixadas, {S::Baixada}},
     };
     for (const auto& [box, lista] : codigos)
         if (box->isChecked())
-            for (int c : lista)
-                fw::AddToInList(kListaSituacao, c);
+            for (S c : lista)
+                fw::AddToInList(kListaSituacao, int(c));
 }
 
 void TF_CotacaoCompra::reabreLista()
@@ -433,9 +428,9 @@ void TF_CotacaoCompra::Q_MaintableAfterScroll(db::Query& q)
     bool enviar = false;
     bool historico = false;
     if (q.active() && !q.isEmpty()) {
-        const QString s = q.fieldByName(QStringLiteral("SITUACAO_COMPRA")).asString();
-        enviar = s != QLatin1String("Pendente") && s != QStringLiteral("Liberado Aprovação") &&
-                 s != QLatin1String("Reprovado");
+        const auto s = SituacaoCompra(q.fieldByName(QStringLiteral("CODIGO_SITUACAO_COMPRA")).asInteger());
+        enviar = s != SituacaoCompra::Pendente && s != SituacaoCompra::LiberadoAprovacao &&
+                 s != SituacaoCompra::Reprovado;
         historico = q.fieldByName(QStringLiteral("EXISTE_HISTORICO")).asFloat() > 0;
     }
     // What the current row allows is kept on the buttons; they are enabled once their screens
@@ -469,6 +464,7 @@ void TF_CotacaoCompra::Q_MaintableAfterInsert(db::Query& q)
     set("NOME_USUARIO", fw::CurrentUser());
     set("SITUACAO", QStringLiteral("D"));
     set("SITUACAO_COMPRA", QStringLiteral("Pendente"));
+    set("CODIGO_SITUACAO_COMPRA", int(SituacaoCompra::Pendente));
     set("REDESPACHO", 0);
     set("QTDE_GRID", QStringLiteral("0/0"));
     set("SITUACAO_COR_GRID", QStringLiteral("vermelho"));
@@ -503,7 +499,8 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         throw fw::Error(motivo);
 
     // Everything that hangs on the process goes in the same transaction as its header, and its
-    // requests become free to join another process.
+    // requests become free to join another process. The quotation's history is the database's:
+    // it goes with the quotation row (buyers cannot delete history rows themselves).
     const QString cotacao = QStringLiteral(
         "(SELECT id_cotacao_compra FROM norva_mat.cotacao_compra "
         "WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo)");
@@ -512,7 +509,6 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         cotacao + QStringLiteral(")");
     exec.setSql({
         QStringLiteral("BEGIN"),
-        QStringLiteral("  DELETE FROM norva_mat.hist_alt_cotacao_compra WHERE id_cotacao_compra IN ") + cotacao + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_forma_pagar WHERE id_cotacao_compra_fornecedor IN ") +
             participantes + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_material WHERE id_cotacao_compra_fornecedor IN ") +
