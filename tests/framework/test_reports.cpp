@@ -307,6 +307,34 @@ TEST(ReportEngine, errorOfAnEventReachesTheCaller)
     EXPECT_THROW(u.rep.generate(), Error);
 }
 
+TEST(ReportEngine, groupKeptTogetherStartsOnTheNextPage)
+{
+    for (const bool keep : {false, true}) {
+        db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({"SELECT CASE WHEN n <= 40 THEN 1 ELSE 2 END grupo, n FROM generate_series(1, 60) n ORDER BY n"});
+        q.open();
+        QuickRep rep;
+        rep.DataSet = &q;
+        QRGroup* g = rep.addGroup("Grupo", "grupo", 8, 6);
+        g->KeepTogether = keep;
+        auto* gt = g->Header->add<QRDBText>("G");
+        gt->DataSet = &q;
+        gt->DataField = "grupo";
+        gt->OnPrint = [](QRDBText&, QString& t) { t = "Grupo " + t; };
+        auto* n = rep.addBand(BandType::Detail, "Detalhe", 5)->add<QRDBText>("N");
+        n->DataSet = &q;
+        n->DataField = "n";
+        const ReportPages pages = rep.generate();
+        int pageOfGroup2 = 0;
+        for (int p = 0; p < pages.count(); ++p)
+            for (const ReportItem& it : pages.pages[size_t(p)].items)
+                if (it.text == "Grupo 2")
+                    pageOfGroup2 = p + 1;
+        EXPECT_EQ(pageOfGroup2, keep ? 2 : 1) << "keep together " << keep;
+    }
+}
+
 TEST(DecimalFormat, formatsAndMasksAsPrinted)
 {
     const struct {
