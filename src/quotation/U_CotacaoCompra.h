@@ -101,4 +101,7 @@ extern TF_CotacaoCompra* F_CotacaoCompra;
 // The situation texts of the derived codes 1 to 9 ("Baixadas" for any other code).
 QString situacaoCompraTexto(int codigo);
 
+// The list's statement (Q_Maintable), for the benchmark that compares the screen with it.
+const QStringList& sqlListaCotacaoCompra();
+
 } // namespace norva::quotation
