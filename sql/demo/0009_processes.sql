@@ -294,9 +294,7 @@ begin
 
     -- Offer totals: items, discount and surcharge on them, and freight.
     update norva_mat.cotacao_compra_fornecedor cf
-       set valor_total = round(cf.valor_frete + t.itens
-                               + case when cf.tipo_acrescimo = 'P' then cf.acrescimo / 100 * t.itens else cf.acrescimo end
-                               - case when cf.tipo_desconto = 'P' then cf.desconto / 100 * t.itens else cf.desconto end, 2),
+       set valor_total = norva_mat.cotacao_oferta_total(cf.id_cotacao_compra_fornecedor),
            encerrada = case when v_etapa >= 3 or (v_etapa = 2 and cf.ordem = 1) then 1 else 0 end,
            encerrada_web = case when cf.formato_envio = 'W' and (v_etapa >= 3 or (v_etapa = 2 and cf.ordem = 1)) then 1 else 0 end
       from (select cm.id_cotacao_compra_fornecedor, coalesce(sum(cm.valor_total), 0) as itens

@@ -54,6 +54,12 @@ void add(BoundStatement& b, const QVariant& raw, DataType declared, const QStrin
         break;
     default:
         text = v.toString().toUtf8();
+        // libpq sends text up to its first NUL: the rest would be lost without a word.
+        if (text.contains('\0'))
+            throw DbError(QStringLiteral("O texto informado em '%1' contém um caractere nulo (código 0), que não pode ser "
+                                         "gravado. Remova esse caractere e tente novamente.")
+                              .arg(name),
+                          QStringLiteral("22021"));
         break;
     }
     b.storage.push_back(std::move(text));

@@ -95,11 +95,6 @@ bool transactionControl(const QByteArray& word)
 
 } // namespace
 
-void ResultDeleter::operator()(PGresult* r) const
-{
-    PQclear(r);
-}
-
 Connection::Connection(QObject* parent)
     : QObject(parent)
 {
@@ -160,33 +155,36 @@ void Connection::adopt(PGconn* handle)
 {
     if (!handle)
         throw DbError(QStringLiteral("No connection handle to adopt"));
-    if (handle == conn_)
+    if (handle == this->handle())
         return;
     if (PQstatus(handle) != CONNECTION_OK)
         throw DbError(QString::fromUtf8(PQerrorMessage(handle)).trimmed(), QStringLiteral("08003"));
     close();
-    conn_ = handle;
-    adopted_ = true;
+    host_ = pg::BorrowedConn(handle);
     serverTypes_.clear();
     prepareSession();
 }
 
 void Connection::release()
 {
-    if (!adopted_)
+    if (!host_)
         return;
-    conn_ = nullptr;
-    adopted_ = false;
+    host_.release();
     serverTypes_.clear();
 }
 
 void Connection::open()
 {
-    if (conn_)
+    if (handle())
         return;
-    PGconn* c = nullptr;
+    pg::OwnedConn c;
     if (connectInfo) {
-        c = PQconnectdb(connectInfo(params_).toUtf8().constData());
+        const QByteArray info = connectInfo(params_).toUtf8();
+        if (!pg::connInfoReadable(info.constData()))
+            throw DbError(QStringLiteral("A configuração da conexão com o banco de dados é inválida (o texto não é "
+                                         "mostrado porque pode conter a senha)."),
+                          QStringLiteral("08001"));
+        c.reset(PQconnectdb(info.constData()));
     } else {
         // Keyword/value pairs, never a connection string built from values: a password or
         // name with blanks or quotes cannot change what the string says.
@@ -213,18 +211,14 @@ void Connection::open()
         }
         k.push_back(nullptr);
         v.push_back(nullptr);
-        c = PQconnectdbParams(k.data(), v.data(), 0);
+        c.reset(PQconnectdbParams(k.data(), v.data(), 0));
     }
     if (!c)
         throw DbError(QStringLiteral("Out of memory while connecting"), QStringLiteral("08001"));
-    if (PQstatus(c) != CONNECTION_OK) {
-        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
-        PQfinish(c);
-        throw DbError(msg, QStringLiteral("08001"));
-    }
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-    conn_ = c;
-    adopted_ = false;
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw DbError(QString::fromUtf8(PQerrorMessage(c.get())).trimmed(), QStringLiteral("08001"));
+    PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+    own_ = std::move(c);
     serverTypes_.clear();
     try {
         prepareSession();
@@ -232,8 +226,7 @@ void Connection::open()
             afterConnect(*this);
     } catch (...) {
         // A session without its role or settings must not be used.
-        PQfinish(conn_);
-        conn_ = nullptr;
+        own_.reset();
         throw;
     }
 }
@@ -242,9 +235,9 @@ void Connection::prepareSession()
 {
     // Results are read as UTF-8 and DateStyle ISO; dates that reach the server as text (a value
     // typed dd/mm/yyyy bound as text) are read day first, as the suite's database sets it.
-    if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn_))) != "UTF8" && PQsetClientEncoding(conn_, "UTF8") != 0)
-        throw DbError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
-    const char* style = PQparameterStatus(conn_, "DateStyle");
+    if (QByteArray(pg_encoding_to_char(PQclientEncoding(handle()))) != "UTF8" && PQsetClientEncoding(handle(), "UTF8") != 0)
+        throw DbError(QString::fromUtf8(PQerrorMessage(handle())).trimmed());
+    const char* style = PQparameterStatus(handle(), "DateStyle");
     if (!style || qstrcmp(style, "ISO, DMY") != 0)
         runControl("SET DateStyle = ISO, DMY");
 }
@@ -255,24 +248,22 @@ void Connection::close()
     for (Query* q : queries)
         q->close();
     queries_.clear();
-    if (conn_ && !adopted_)
-        PQfinish(conn_);
-    conn_ = nullptr;
-    adopted_ = false;
+    own_.reset();
+    host_.release();
     serverTypes_.clear();
 }
 
 bool Connection::connected() const
 {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    return handle() && PQstatus(handle()) == CONNECTION_OK;
 }
 
 void Connection::ensureOpen()
 {
-    if (!conn_)
+    if (!handle())
         open();
-    if (PQstatus(conn_) != CONNECTION_OK)
-        throw DbError(QString::fromUtf8(PQerrorMessage(conn_)).trimmed(), QStringLiteral("08003"));
+    if (PQstatus(handle()) != CONNECTION_OK)
+        throw DbError(QString::fromUtf8(PQerrorMessage(handle())).trimmed(), QStringLiteral("08003"));
 }
 
 void Connection::attach(Query* q)
@@ -290,9 +281,9 @@ void Connection::detach(Query* q)
 
 bool Connection::inTransaction() const
 {
-    if (!conn_)
+    if (!handle())
         return false;
-    switch (PQtransactionStatus(conn_)) {
+    switch (PQtransactionStatus(handle())) {
     case PQTRANS_INTRANS:
     case PQTRANS_INERROR:
     case PQTRANS_ACTIVE:
@@ -312,9 +303,9 @@ void Connection::startTransaction()
 
 void Connection::commit()
 {
-    if (!conn_)
+    if (!handle())
         return;
-    switch (PQtransactionStatus(conn_)) {
+    switch (PQtransactionStatus(handle())) {
     case PQTRANS_INTRANS: {
         ResultPtr r = runControl("COMMIT");
         // The server answers ROLLBACK when the transaction could not be committed.
@@ -335,44 +326,6 @@ void Connection::rollback()
 {
     if (inTransaction())
         runControl("ROLLBACK");
-}
-
-Connection::Atomic::Atomic(Connection& c)
-    : c_(c)
-{
-    c_.ensureOpen();
-    if (c_.inTransaction()) {
-        savepoint_ = "norva_group_" + QByteArray::number(++c_.savepointSerial_);
-        c_.runControl(("SAVEPOINT " + savepoint_).constData());
-    } else {
-        c_.runControl("BEGIN");
-    }
-}
-
-Connection::Atomic::~Atomic()
-{
-    if (!open_ || !c_.inTransaction())
-        return;
-    try {
-        if (savepoint_.isEmpty())
-            c_.runControl("ROLLBACK");
-        else
-            c_.runControl(("ROLLBACK TO SAVEPOINT " + savepoint_ + "; RELEASE SAVEPOINT " + savepoint_).constData());
-    } catch (...) {
-        // The error that ended the group is already on its way; a lost connection has undone
-        // the work anyway.
-    }
-}
-
-void Connection::Atomic::commit()
-{
-    open_ = false;
-    if (!c_.inTransaction())
-        return; // someone inside the group already ended the transaction
-    if (savepoint_.isEmpty())
-        c_.commit();
-    else
-        c_.runControl(("RELEASE SAVEPOINT " + savepoint_).constData());
 }
 
 // ---- statements -----------------------------------------------------------------------------
@@ -413,17 +366,17 @@ void Connection::fail(const PGresult* r, const QString& statement) const
     QString message = errorField(r, PG_DIAG_MESSAGE_PRIMARY);
     const QString detail = errorField(r, PG_DIAG_MESSAGE_DETAIL);
     if (message.isEmpty())
-        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)).trimmed();
+        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(handle())).trimmed();
     if (message.isEmpty())
-        message = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-    if (state.isEmpty() && PQstatus(conn_) != CONNECTION_OK)
+        message = QString::fromUtf8(PQerrorMessage(handle())).trimmed();
+    if (state.isEmpty() && PQstatus(handle()) != CONNECTION_OK)
         state = QStringLiteral("08006"); // connection failure
     throw DbError(message, state, detail, statement);
 }
 
 ResultPtr Connection::runControl(const char* sql)
 {
-    ResultPtr r(PQexec(conn_, sql));
+    ResultPtr r(PQexec(handle(), sql));
     if (!succeeded(r.get()))
         fail(r.get(), QString::fromLatin1(sql));
     return r;
@@ -436,12 +389,12 @@ ResultPtr Connection::runControl(const char* sql)
 ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool /*isBlock*/, const QString& statement)
 {
     if (steps.empty())
-        return ResultPtr(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
+        return ResultPtr(PQmakeEmptyPGresult(handle(), PGRES_COMMAND_OK));
     const bool inTx = inTransaction();
     const QByteArray word = steps.size() == 1 ? firstWord(steps.front().text) : QByteArray();
     if (steps.size() == 1 && (!inTx || transactionControl(word))) {
         const detail::BoundStatement& s = steps.front();
-        ResultPtr r(PQexecParams(conn_, s.text.constData(), s.count(), s.types.data(), s.values.data(),
+        ResultPtr r(PQexecParams(handle(), s.text.constData(), s.count(), s.types.data(), s.values.data(),
                                  s.lengths.data(), s.formats.data(), 0));
         if (!succeeded(r.get()))
             fail(r.get(), statement);
@@ -455,50 +408,46 @@ ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool
     const QByteArray open = inTx ? QByteArray("SAVEPOINT ") + kStatementSavepoint : QByteArray("BEGIN");
     const QByteArray close = inTx ? QByteArray("RELEASE SAVEPOINT ") + kStatementSavepoint : QByteArray("COMMIT");
 
-    if (!PQenterPipelineMode(conn_))
+    if (!PQenterPipelineMode(handle()))
         fail(nullptr, statement);
     std::vector<ResultPtr> results;
-    bool sent = PQsendQueryParams(conn_, open.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    bool sent = PQsendQueryParams(handle(), open.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     for (size_t i = 0; sent && i < steps.size(); ++i) {
         const detail::BoundStatement& s = steps[i];
-        sent = PQsendQueryParams(conn_, s.text.constData(), s.count(), s.types.data(), s.values.data(),
+        sent = PQsendQueryParams(handle(), s.text.constData(), s.count(), s.types.data(), s.values.data(),
                                  s.lengths.data(), s.formats.data(), 0);
     }
-    sent = sent && PQsendQueryParams(conn_, close.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQpipelineSync(conn_);
+    sent = sent && PQsendQueryParams(handle(), close.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(handle());
     if (sent) {
         // One result per command (each followed by a null), then the sync point.
         const size_t commands = steps.size() + 2;
         for (size_t i = 0; i < commands; ++i) {
             ResultPtr first;
-            while (PGresult* r = PQgetResult(conn_)) {
+            for (ResultPtr r(PQgetResult(handle())); r; r.reset(PQgetResult(handle()))) {
+                const bool sync = PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC;
                 if (!first)
-                    first.reset(r);
-                else
-                    PQclear(r);
-                if (PQresultStatus(r) == PGRES_PIPELINE_SYNC)
+                    first = std::move(r);
+                if (sync)
                     break; // a broken pipeline ends early
             }
             results.push_back(std::move(first));
         }
-        while (PGresult* r = PQgetResult(conn_)) {
-            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
-            if (sync)
+        for (ResultPtr r(PQgetResult(handle())); r; r.reset(PQgetResult(handle())))
+            if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC)
                 break;
-        }
     }
-    const QString lost = sent ? QString() : QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
-    if (!PQexitPipelineMode(conn_)) {
+    const QString lost = sent ? QString() : QString::fromUtf8(PQerrorMessage(handle())).trimmed();
+    if (!PQexitPipelineMode(handle())) {
         // Results the server still sends after a broken exchange; the handle must leave
         // pipeline mode or no later statement could run on it.
-        while (PGresult* r = PQgetResult(conn_))
-            PQclear(r);
-        PQexitPipelineMode(conn_);
+        for (ResultPtr r(PQgetResult(handle())); r; r.reset(PQgetResult(handle()))) {
+        }
+        PQexitPipelineMode(handle());
     }
 
     if (!sent)
-        throw DbError(lost, PQstatus(conn_) != CONNECTION_OK ? QStringLiteral("08006") : QString(), {}, statement);
+        throw DbError(lost, PQstatus(handle()) != CONNECTION_OK ? QStringLiteral("08006") : QString(), {}, statement);
     const PGresult* failed = nullptr;
     bool ok = true;
     for (const ResultPtr& r : results) {
@@ -514,11 +463,11 @@ ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool
         return std::move(results[steps.size()]); // the last step's result
 
     // Undo what the failed unit did, keeping an outer transaction usable.
-    if (PQstatus(conn_) == CONNECTION_OK && inTransaction()) {
+    if (PQstatus(handle()) == CONNECTION_OK && inTransaction()) {
         const QByteArray undo = inTx ? QByteArray("ROLLBACK TO SAVEPOINT ") + kStatementSavepoint + "; RELEASE SAVEPOINT "
                 + kStatementSavepoint
                                      : QByteArray("ROLLBACK");
-        PQclear(PQexec(conn_, undo.constData()));
+        const ResultPtr undone(PQexec(handle(), undo.constData()));
     }
     fail(failed, statement);
 }

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/Params.h"
+#include "db/PgHandles.h"
 #include "db/SqlText.h"
 
 #include <QHash>
@@ -13,21 +14,15 @@
 #include <memory>
 #include <vector>
 
-typedef struct pg_conn PGconn;
-typedef struct pg_result PGresult;
-
 namespace norva::db {
 
 class Query;
+class TransactionScope;
 namespace detail {
 struct BoundStatement;
 }
 
-// Owns a PGresult.
-struct ResultDeleter {
-    void operator()(PGresult* r) const;
-};
-using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+using ResultPtr = pg::Result;
 
 // The database object of the module (Database1). Either adopts a connection handle that the
 // host owns (never logging in, never closing it) or opens one of its own from its parameter
@@ -52,8 +47,8 @@ public:
     void adopt(PGconn* handle);
     // Forgets an adopted handle without closing it.
     void release();
-    PGconn* handle() const { return conn_; }
-    bool adopted() const { return adopted_; }
+    PGconn* handle() const { return own_ ? own_.get() : host_.get(); }
+    bool adopted() const { return bool(host_); }
 
     // Parameter list, "NAME=value" lines (the host hands them over in its session rows).
     void setParams(const QStringList& lines);
@@ -94,23 +89,9 @@ public:
     // beyond the built-in ones (orafce's varchar2, ...) are looked up once by their category.
     DataType dataTypeOf(unsigned int typeOid);
 
-    // A group of statements that succeeds or leaves nothing: a savepoint inside an open
-    // transaction, a transaction of its own otherwise. Undone unless commit() is called.
-    class Atomic {
-    public:
-        explicit Atomic(Connection& c);
-        ~Atomic();
-        Atomic(const Atomic&) = delete;
-        Atomic& operator=(const Atomic&) = delete;
-        void commit();
-
-    private:
-        Connection& c_;
-        QByteArray savepoint_; // empty when the group is a transaction of its own
-        bool open_ = true;
-    };
-
 private:
+    friend class TransactionScope;
+
     void ensureOpen();
     void prepareSession();
     const sqltext::Rewritten& rewritten(const QString& sql);
@@ -119,8 +100,8 @@ private:
     [[noreturn]] void fail(const PGresult* r, const QString& statement) const;
 
     QString alias_;
-    PGconn* conn_ = nullptr;
-    bool adopted_ = false;
+    pg::OwnedConn own_;     // a connection of its own (open())
+    pg::BorrowedConn host_; // the host's, adopted (adopt())
     QStringList params_;
     std::vector<Query*> queries_;
     QHash<QString, sqltext::Rewritten> rewriteCache_;

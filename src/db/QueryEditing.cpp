@@ -4,6 +4,7 @@
 
 #include "db/QueryImpl.h"
 #include "db/SqlText.h"
+#include "db/TransactionScope.h"
 
 #include <libpq-fe.h>
 
@@ -345,7 +346,7 @@ void Query::applyUpdates()
     bool touchesServer = false;
     for (const Record* r : work)
         touchesServer = touchesServer || !commentOnly(statementFor(r->kind).join(QLatin1Char('\n')));
-    std::optional<Connection::Atomic> group;
+    std::optional<TransactionScope> group;
     if (touchesServer)
         group.emplace(connection());
     for (const Record* r : work) {

@@ -1,6 +1,7 @@
 #include "framework/C_EntryGrid2.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/CxGrid.h"
 #include "framework/DBGrid.h"
 #include "framework/Exceptions.h"
@@ -244,17 +245,12 @@ void TF_EntryGrid2::AtualizaValueFields(const QString& keyColumn)
     const bool cached = MainTable->cachedUpdates();
     if (!cached)
         MainTable->setCachedUpdates(true); // so that posting stays in the cache
-    struct Restore {
-        db::Query* q;
-        bool cached;
-        ~Restore()
-        {
-            if (q->state() != db::Query::State::Browse)
-                q->cancel();
-            if (!cached)
-                q->setCachedUpdates(false);
-        }
-    } restore{MainTable, cached};
+    ScopeExit restore([q = MainTable, cached] {
+        if (q->state() != db::Query::State::Browse)
+            q->cancel();
+        if (!cached)
+            q->setCachedUpdates(false);
+    });
 
     MainTable->edit();
     const int n = std::min(MainTable->fieldCount(), fresh.fieldCount());

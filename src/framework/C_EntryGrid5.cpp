@@ -1,5 +1,6 @@
 #include "framework/C_EntryGrid5.h"
 
+#include "db/ScopeExit.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
@@ -209,10 +210,7 @@ void TF_EntryGrid5::B_FiltroClick()
     if (!criteriaFilterFactory())
         throw Error(QStringLiteral("O filtro não está disponível."));
     std::unique_ptr<ICriteriaFilterDialog> dlg = criteriaFilterFactory()(this);
-    struct Release {
-        ICriteriaFilterDialog*& slot;
-        ~Release() { slot = nullptr; }
-    } release{F_FiltroGlobal2};
+    ScopeExit release([this] { F_FiltroGlobal2 = nullptr; });
     F_FiltroGlobal2 = dlg.get();
     copyCriteria(*Q_Criterio_Filtro2, dlg->criteria());
     dlg->execute(*MainTable);

@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/ScopeExit.h"
+#include "db/TransactionScope.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
 #include "framework/Dialogs.h"
@@ -127,10 +129,7 @@ void DetailGridBase::NovoRegistro(db::Query* query)
     MainTable = query;
     SaveObjectsNow = false;
     Novo();
-    struct AfterClose {
-        DetailGridBase* f;
-        ~AfterClose() { f->cancelaPendente(); }
-    } afterClose{this};
+    ScopeExit afterClose([this] { cancelaPendente(); });
     showModal();
 }
 
@@ -145,10 +144,7 @@ void DetailGridBase::AlteraRegistro(db::Query* query)
         saiModoVisualizacao();
     SaveObjectsNow = NO_Update;
     Altera();
-    struct AfterClose {
-        DetailGridBase* f;
-        ~AfterClose() { f->cancelaPendente(); }
-    } afterClose{this};
+    ScopeExit afterClose([this] { cancelaPendente(); });
     showModal();
 }
 
@@ -166,24 +162,19 @@ void DetailGridBase::ConsultaRegistro(db::Query* query)
     Grava1->setEnabled(false);
     Novo1->setEnabled(false);
     consulting_ = true;
-    struct AfterClose {
-        DetailGridBase* f;
-        const std::array<Saved, 4>& saved;
-        ~AfterClose()
-        {
-            f->consulting_ = false;
-            // Nothing typed while consulting survives the window.
-            f->cancelaPendente();
-            const bool five = f->generation_ == Generation::Five;
-            for (const Saved& s : saved) {
-                const bool on = five ? s.enabled : true;
-                if (auto* w = qobject_cast<QWidget*>(s.o))
-                    w->setEnabled(on);
-                else if (auto* a = qobject_cast<QAction*>(s.o))
-                    a->setEnabled(on);
-            }
+    ScopeExit afterClose([this, &saved] {
+        consulting_ = false;
+        // Nothing typed while consulting survives the window.
+        cancelaPendente();
+        const bool five = generation_ == Generation::Five;
+        for (const Saved& s : saved) {
+            const bool on = five ? s.enabled : true;
+            if (auto* w = qobject_cast<QWidget*>(s.o))
+                w->setEnabled(on);
+            else if (auto* a = qobject_cast<QAction*>(s.o))
+                a->setEnabled(on);
         }
-    } afterClose{this, saved};
+    });
     showModal();
 }
 
@@ -218,20 +209,15 @@ void DetailGridBase::Grava()
     if (MainTable->state() == State::Browse && MainTable->updatesPending() && NO_Insert && NO_Update)
         recusa(texts::SemDireitoAlterar);
 
-    db::Connection& db = MainTable->connection();
-    if (!db.inTransaction())
-        db.startTransaction();
     try {
+        db::TransactionScope tx(MainTable->connection());
         if (editing(MainTable))
             MainTable->post();
         MainTable->applyUpdates();
         OnCommit(0);
-        if (db.inTransaction())
-            db.commit();
+        tx.commit();
     } catch (...) {
         try {
-            if (db.inTransaction())
-                db.rollback();
             // Back into edit, so that the user corrects the record and saves again.
             if (MainTable->active() && MainTable->state() == State::Browse && !MainTable->isEmpty())
                 Altera();
@@ -246,19 +232,14 @@ void DetailGridBase::Grava()
 void DetailGridBase::excluiAtual(db::Query* query)
 {
     MainTable = query;
-    db::Connection& db = MainTable->connection();
-    if (!db.inTransaction())
-        db.startTransaction();
     try {
+        db::TransactionScope tx(MainTable->connection());
         MainTable->deleteRecord();
         MainTable->applyUpdates();
         OnCommit(1);
-        if (db.inTransaction())
-            db.commit();
+        tx.commit();
     } catch (...) {
         try {
-            if (db.inTransaction())
-                db.rollback();
             Cancela();
         } catch (const std::exception& e) {
             qWarning("norva: after a failed delete: %s", e.what());
@@ -281,18 +262,12 @@ void DetailGridBase::ExecutaOnExit()
     std::function<void(QObject*)> handler;
     if (edit)
         std::swap(handler, edit->OnExit);
-    struct Restore {
-        QWidget* focus;
-        TDBEdit* edit;
-        std::function<void(QObject*)>& handler;
-        ~Restore()
-        {
-            if (edit && !edit->OnExit)
-                edit->OnExit = handler;
-            if (focus->isEnabled() && focus->isVisible() && focus->focusPolicy() != Qt::NoFocus)
-                focus->setFocus();
-        }
-    } restore{focus, edit, handler};
+    ScopeExit restore([focus, edit, &handler] {
+        if (edit && !edit->OnExit)
+            edit->OnExit = handler;
+        if (focus->isEnabled() && focus->isVisible() && focus->focusPolicy() != Qt::NoFocus)
+            focus->setFocus();
+    });
     focus->clearFocus();
     if (handler)
         handler(edit);

@@ -1,6 +1,7 @@
 #include "framework/U_Erro.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
@@ -171,10 +172,7 @@ void TF_Erro::Copiarinformaestcnicas1Click()
 void TF_Erro::showModal()
 {
     showing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{showing_};
+    ScopeExit reset([this] { showing_ = false; });
     Memo1->setFocus();
     exec();
 }

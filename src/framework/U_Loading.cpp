@@ -81,7 +81,8 @@ void TF_Loading::ExecutaLoading(QWidget* AOwner, const QString& AMensagem, const
     Panel_Mensagem->setText(AMensagem);
     QPalette p = Panel_Mensagem->palette();
     p.setColor(QPalette::Window, ACorFundo);
-    p.setColor(QPalette::WindowText, Qt::white);
+    // White on dark backgrounds, black on light ones: the message stays readable on any colour.
+    p.setColor(QPalette::WindowText, ACorFundo.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
     Panel_Mensagem->setPalette(p);
     QPalette own = palette();
     own.setColor(QPalette::Window, ACorFundo);

@@ -38,8 +38,9 @@ constexpr int kListaSituacao = 99;
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
 // among the codes of the scratch list 99. The per-process figures come from set functions of
-// the database that the planner inlines and drives from each process through its indexes;
-// the day is computed once per statement.
+// the database that the planner inlines and drives from each process through its indexes
+// (their arguments are plain columns, or PostgreSQL would not inline them); the day is
+// computed once per statement, in H.
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
     QStringLiteral("       CASE X.codigo_situacao_compra WHEN 1 THEN 'Pendente' WHEN 2 THEN 'Liberado Aprovação'"),
@@ -66,23 +67,21 @@ const QStringList kSqlMaintable = {
     QStringLiteral("               CASE WHEN NVL(f.qtde_encerrada, 0) = 0 THEN 'vermelho'"),
     QStringLiteral("                    WHEN f.qtde_encerrada = f.qtde_total THEN 'verde' ELSE 'amarelo' END situacao_cor_grid,"),
     QStringLiteral("               f.tem_contrato, f.qtde_itens_cotacao"),
-    QStringLiteral("          FROM norva_mat.processo_compra p"),
+    QStringLiteral("          FROM (SELECT TRUNC(SYSDATE) hoje FROM dual) H"),
+    QStringLiteral("          JOIN norva_mat.processo_compra p ON p.codigo_empresa = :codigo_empresa"),
     QStringLiteral("          JOIN all_users u ON u.username = p.codigo_usuario"),
     QStringLiteral("          JOIN norva_mat.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega"),
     QStringLiteral("          JOIN norva_mat.cotacao_compra c ON c.ano_processo = p.ano_processo AND c.numero_processo = p.numero_processo"),
-    QStringLiteral("          CROSS JOIN LATERAL norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao,"),
-    QStringLiteral("                                                                (SELECT TRUNC(SYSDATE) FROM dual)) s"),
-    QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa,"),
-    QStringLiteral("                                                             (SELECT TRUNC(SYSDATE) FROM dual)) f"),
-    QStringLiteral("         WHERE p.codigo_empresa = :codigo_empresa"),
-    QStringLiteral("           AND p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
+    QStringLiteral("          CROSS JOIN LATERAL norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao, H.hoje) s"),
+    QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, H.hoje) f"),
+    QStringLiteral("         WHERE p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
     QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = 99)"),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
 
 } // namespace
 
-const QStringList& sqlListaCotacaoCompra()
+const QStringList& SqlListaProcessos()
 {
     return kSqlMaintable;
 }
@@ -517,7 +516,8 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         throw fw::Error(motivo);
 
     // Everything that hangs on the process goes in the same transaction as its header, and its
-    // requests become free to join another process.
+    // requests become free to join another process. The quotation's history is the database's:
+    // it goes with the quotation row (buyers cannot delete history rows themselves).
     const QString cotacao = QStringLiteral(
         "(SELECT id_cotacao_compra FROM norva_mat.cotacao_compra "
         "WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo)");
@@ -526,7 +526,6 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
         cotacao + QStringLiteral(")");
     exec.setSql({
         QStringLiteral("BEGIN"),
-        QStringLiteral("  DELETE FROM norva_mat.hist_alt_cotacao_compra WHERE id_cotacao_compra IN ") + cotacao + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_forma_pagar WHERE id_cotacao_compra_fornecedor IN ") +
             participantes + ';',
         QStringLiteral("  DELETE FROM norva_mat.cotacao_compra_material WHERE id_cotacao_compra_fornecedor IN ") +

@@ -101,7 +101,8 @@ extern TF_CotacaoCompra* F_CotacaoCompra;
 // The situation texts of the derived codes 1 to 9 ("Baixadas" for any other code).
 QString situacaoCompraTexto(int codigo);
 
-// The list's statement (Q_Maintable), for the benchmark that compares the screen with it.
-const QStringList& sqlListaCotacaoCompra();
+// The list's statement (parameters codigo_empresa, data_inicial, data_final; the situations
+// shown come from scratch list 99), for the benchmarks.
+const QStringList& SqlListaProcessos();
 
 } // namespace norva::quotation

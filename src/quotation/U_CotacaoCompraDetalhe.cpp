@@ -1,15 +1,19 @@
 #include "quotation/U_CotacaoCompraDetalhe.h"
 
 #include "db/Connection.h"
+#include "db/ScopeExit.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
+#include "framework/Guard.h"
 #include "framework/U_Loading.h"
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompra.h"
+#include "quotation/U_CotacaoCompraDetalheDados.h"
 #include "quotation/U_CotacaoCompraMapa.h"
+#include "quotation/U_CotacaoCompraOperacoes.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,15 +36,7 @@ constexpr int kListaNumero = 71312;
 constexpr int kListaMaterial = 71313;
 
 using State = db::Query::State;
-
-db::Query* novaQuery(QObject* parent, const char* name, const QStringList& sql)
-{
-    auto* q = new db::Query(parent);
-    q->setObjectName(QString::fromLatin1(name));
-    q->setDatabaseName(kDataBase);
-    q->setSql(sql);
-    return q;
-}
+using dados::novaQuery;
 
 QToolButton* botaoIcone(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
@@ -53,36 +49,7 @@ QToolButton* botaoIcone(QWidget* parent, const char* name, const QString& hint, 
     return b;
 }
 
-// A transaction of its own unless the caller's is open; rolled back unless committed.
-class Transacao {
-public:
-    explicit Transacao(db::Connection& c) : c_(c), propria_(!c.inTransaction())
-    {
-        if (propria_)
-            c_.startTransaction();
-    }
-    ~Transacao()
-    {
-        if (propria_ && !feita_ && c_.inTransaction()) {
-            try {
-                c_.rollback();
-            } catch (const std::exception& e) {
-                qWarning("norva: rollback failed: %s", e.what());
-            }
-        }
-    }
-    void commit()
-    {
-        if (propria_)
-            c_.commit();
-        feita_ = true;
-    }
-
-private:
-    db::Connection& c_;
-    bool propria_;
-    bool feita_ = false;
-};
+const QString kCarregando = QStringLiteral("Carregando dados. Por favor aguarde...");
 
 } // namespace
 
@@ -127,51 +94,17 @@ TF_CotacaoCompraDetalhe::~TF_CotacaoCompraDetalhe()
 
 void TF_CotacaoCompraDetalhe::criaDatasets()
 {
-    Q_Material = novaQuery(this, "Q_Material", {});
+    Q_Material = novaQuery(this, QStringLiteral("Q_Material"), {});
     Q_Material->setCachedUpdates(true);
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
-
-    Q_Parametros = novaQuery(this, "Q_Parametros", {
-        QStringLiteral("SELECT /*PRG# 7131*/ PERMITE_VARIOS_VENCEDORES, ID_PARAMETRO_MATERIAIS, UTILIZA_PROCESSO_WEB,"),
-        QStringLiteral("       URL_PROCESSO_WEB, TIPO_TOLERANCIA_PRAZO_PAGTO, VALOR_TOLERANCIA_PRAZO_PAGTO,"),
-        QStringLiteral("       DECODE(NVL(METODO_CALC_PRAZO_ENTREGA_OC, 'E'), 'E', 'dias a contar da Data Emissão da O.C.',"),
-        QStringLiteral("              'A', 'dias a contar da Data Aprovação da O.C.', 'V', 'dias a contar da Data Envio da O.C.',"),
-        QStringLiteral("              'dias') descricao_prazo_entrega,"),
-        QStringLiteral("       UTILIZA_NORMATIVA_BRC, NVL(ATIVA_VALIDACAO_PAGAMENTO_OC, 0) ATIVA_VALIDACAO_PAGAMENTO_OC"),
-        QStringLiteral("  FROM NORVA_MAT.PARAMETRO_MATERIAIS"),
-        QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-    });
-    Q_VerificaConversao = novaQuery(this, "Q_VerificaConversao", {
-        QStringLiteral("SELECT /*PRG# 7131*/ CASE WHEN COUNT(DISTINCT codigo_moeda) > 1 THEN 'S' ELSE 'N' END converter"),
-        QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor"),
-        QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra"),
-    });
-    Q_ExisteVencedor = novaQuery(this, "Q_ExisteVencedor", {
-        QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM dual"),
-        QStringLiteral(" WHERE EXISTS (SELECT 1 FROM norva_mat.cotacao_compra_material cm"),
-        QStringLiteral("                 JOIN norva_mat.cotacao_compra_fornecedor cf"),
-        QStringLiteral("                   ON cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor"),
-        QStringLiteral("                WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cm.vencedor = 1)"),
-    });
-    Q_ExisteOrdemCompra = novaQuery(this, "Q_ExisteOrdemCompra", {
-        QStringLiteral("SELECT /*PRG# 7131*/ ano_ordem_compra || '/' || numero_ordem_compra ordem_compra"),
-        QStringLiteral("  FROM norva_mat.ordem_compra"),
-        QStringLiteral(" WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
-        QStringLiteral(" ORDER BY numero_ordem_compra"),
-    });
-    Q_TotalFornecedores = novaQuery(this, "Q_TotalFornecedores", {
-        QStringLiteral("SELECT /*PRG# 7131*/ COUNT(*) total_fornecedor"),
-        QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor cf"),
-        QStringLiteral("  JOIN norva_mat.cotacao_compra c ON c.id_cotacao_compra = cf.id_cotacao_compra"),
-        QStringLiteral(" WHERE c.ano_processo = :ano_processo AND c.numero_processo = :numero_processo"),
-    });
-    Q_VerificaSolicitacao = novaQuery(this, "Q_VerificaSolicitacao", {
-        QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM dual"),
-        QStringLiteral(" WHERE (SELECT COUNT(*) FROM norva_mat.solicitacao_compra"),
-        QStringLiteral("         WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
-        QStringLiteral("           AND codigo_material = :codigo_material) > 1"),
-    });
+    Q_Parametros = novaQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
+    Q_VerificaConversao = novaQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
+    Q_ExisteVencedor = novaQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
+    Q_ExisteOrdemCompra = novaQuery(this, QStringLiteral("Q_ExisteOrdemCompra"), dados::ExisteOrdemCompra());
+    Q_TotalFornecedores = novaQuery(this, QStringLiteral("Q_TotalFornecedores"), dados::TotalFornecedores());
+    Q_VerificaSolicitacao = novaQuery(this, QStringLiteral("Q_VerificaSolicitacao"), dados::VerificaSolicitacao());
+    Q_Dados_Empresa = novaQuery(this, QStringLiteral("Q_Dados_Empresa"), dados::DadosEmpresa());
 }
 
 void TF_CotacaoCompraDetalhe::criaBarra()
@@ -312,7 +245,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
                                      QStyle::SP_TrashIcon);
     b_AdicionaParticipante = botaoIcone(esquerda, "b_AdicionaParticipante", QStringLiteral("Incluir Participante"),
                                         QStyle::SP_DialogYesButton);
-    onClick(b_ExcluiSolicitacao, [this] { b_ExcluiSolicitacaoClick(); });
+    onClick(b_ExcluiSolicitacao, [this] { comRecusa(this, [this] { b_ExcluiSolicitacaoClick(); }); });
     b_AdicionaSolicitacao->setEnabled(false);
     b_AdicionaParticipante->setEnabled(false);
     Image_BRC = new QLabel(QStringLiteral("BRC"), esquerda);
@@ -432,10 +365,7 @@ bool TF_CotacaoCompraDetalhe::temOrdemCompra()
 void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 {
     FConsultandoMaterial = true;
-    struct Fim {
-        bool& f;
-        ~Fim() { f = false; }
-    } fim{FConsultandoMaterial};
+    ScopeExit fim([this] { FConsultandoMaterial = false; });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
@@ -453,11 +383,12 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
     Q_Material->open();
 
     const QString dinheiro = QStringLiteral(",0.00");
-    for (const char* c : {"MENOR_VALOR", "TOTAL_MENOR_VALOR", "VALOR_ULTIMA_COMPRA"})
+    for (const char* c : {"MENOR_VALOR", "TOTAL_MENOR_VALOR", "VALOR_ULTIMA_COMPRA", "QUANTIDADE_SOLICITACAO",
+                          "QTDE_CONVERTIDA_SOLICITACAO"})
         Q_Material->fieldByName(QString::fromLatin1(c)).setDisplayFormat(dinheiro);
     for (int k = 1; k <= n; ++k) {
         for (const char* c : {"VALOR_IMPOSTO", "PERCENTUAL_ICMS", "VALOR_TOTAL", "VALOR_ACRESCIMO", "VALOR_DESCONTO",
-                              "VALOR_ICMS_ST", "VALOR_TOTAL_CONVERTIDO"})
+                              "VALOR_ICMS_ST", "VALOR_TOTAL_CONVERTIDO", "QUANTIDADE", "QUANTIDADE_COMPRA"})
             Q_Material->fieldByName(colunaFornecedor(QString::fromLatin1(c), k)).setDisplayFormat(dinheiro);
         Q_Material->fieldByName(colunaFornecedor(QStringLiteral("VALOR_UNITARIO"), k))
             .setDisplayFormat(QStringLiteral(",0.00000"));
@@ -477,56 +408,38 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 
 void TF_CotacaoCompraDetalhe::HabilitaDesabilitaBotaoVencedor()
 {
-    std::unique_ptr<db::Query> q = std::make_unique<db::Query>();
-    q->setDatabaseName(kDataBase);
-    q->setSql({QStringLiteral("SELECT /*PRG# 7131*/ COUNT(*) participantes, NVL(SUM(encerrada), 0) encerrados"),
-               QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor WHERE id_cotacao_compra = :id_cotacao_compra")});
-    q->paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
-    q->open();
-    const qlonglong i = q->fieldByName(QStringLiteral("participantes")).asInteger();
-    const qlonglong c = q->fieldByName(QStringLiteral("encerrados")).asInteger();
-    const bool todosEncerrados = i > 0 && c == i;
-    habilita(b_vencedor, todosEncerrados);
-    habilita(b_AdicionaSolicitacao, !todosEncerrados);
-    habilita(b_ExcluiSolicitacao, !todosEncerrados);
+    AplicaEstagio();
 }
 
 void TF_CotacaoCompraDetalhe::AplicaEstagio()
 {
-    if (temOrdemCompra()) {
-        estagio_ = QStringLiteral("Fechada");
-        for (QWidget* w : std::initializer_list<QWidget*>{b_EnviarConvite, b_AdicionaParticipante, b_vencedor,
-                                                          b_AdicionaSolicitacao, b_ExcluiSolicitacao})
-            habilita(w, false);
-        b_vencedor->setText(QStringLiteral("Limpar Venced&or"));
-        b_FecharCotacao->setText(QStringLiteral("&Reabrir Compra"));
-        habilita(b_FecharCotacao, true);
-        habilita(b_Local, !NO_Update);
-        lbl_OrdemCompra->setVisible(true);
-        DBText_OrdemCompra->setVisible(true);
-        DBCheckBox_Redespacho->setEnabled(false);
-        return;
-    }
-    b_FecharCotacao->setText(QStringLiteral("&Fechar Compra"));
-    DBCheckBox_Redespacho->setEnabled(!NO_Update);
-    lbl_OrdemCompra->setVisible(false);
-    DBText_OrdemCompra->setVisible(false);
+    SituacaoProcesso s;
+    s.temOrdemCompra = temOrdemCompra();
+    s.temVencedor = !s.temOrdemCompra && temVencedor();
+    s.podeAlterar = !NO_Update;
+    auto q = novaQuery(nullptr, QStringLiteral("Q_SituacaoParticipantes"), dados::SituacaoParticipantes());
+    std::unique_ptr<db::Query> dono(q);
+    q->paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
+    q->open();
+    s.participantes = int(q->fieldByName(QStringLiteral("participantes")).asInteger());
+    s.encerrados = int(q->fieldByName(QStringLiteral("encerrados")).asInteger());
+    regra_ = regraEstagio(s);
+
+    estagio_ = regra_.nome;
+    b_vencedor->setText(regra_.legendaVencedor);
+    b_FecharCotacao->setText(regra_.legendaFechar);
+    habilita(b_vencedor, regra_.vencedor);
+    habilita(b_FecharCotacao, regra_.fecharCompra);
+    habilita(b_EnviarConvite, regra_.convites);
+    habilita(b_AdicionaParticipante, regra_.participantes);
+    habilita(b_AdicionaSolicitacao, regra_.solicitacoes);
+    habilita(b_ExcluiSolicitacao, regra_.solicitacoes);
     habilita(b_Local, !NO_Update);
-    HabilitaDesabilitaBotaoVencedor();
-    if (temVencedor()) {
-        estagio_ = QStringLiteral("Vencedores");
-        b_vencedor->setText(QStringLiteral("Limpar Venced&or"));
-        habilita(b_vencedor, true);
-        habilita(b_FecharCotacao, true);
-        habilita(b_EnviarConvite, false);
-        habilita(b_AdicionaParticipante, false);
-    } else {
-        estagio_ = QStringLiteral("Coletando");
-        b_vencedor->setText(QStringLiteral("&Obter Vencedor"));
-        habilita(b_FecharCotacao, false);
-        habilita(b_EnviarConvite, true);
-        habilita(b_AdicionaParticipante, true);
-    }
+    DBCheckBox_Redespacho->setEnabled(regra_.redespacho);
+    lbl_OrdemCompra->setVisible(regra_.ordensVisiveis);
+    DBText_OrdemCompra->setVisible(regra_.ordensVisiveis);
+    for (TPainelFornecedor* p : paineis_)
+        p->aplica(regra_, !NO_Update);
 }
 
 void TF_CotacaoCompraDetalhe::atualizaDestino()
@@ -542,11 +455,8 @@ void TF_CotacaoCompraDetalhe::FormShow()
 {
     setWindowState(windowState() | Qt::WindowMaximized);
     TF_DetailGrid2::FormShow();
-    FLoading->ExecutaLoading(this, QStringLiteral("Carregando dados. Por favor aguarde..."), Qt::white, 220);
-    struct Esconde {
-        fw::TF_Loading* l;
-        ~Esconde() { l->hide(); }
-    } esconde{FLoading};
+    FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
+    ScopeExit esconde([this] { FLoading->hide(); });
 
     FInserindoFornecedor = false;
     FItensRastreados = -1;
@@ -564,21 +474,33 @@ void TF_CotacaoCompraDetalhe::FormShow()
     Q_Parametros->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(campoLista("CODIGO_EMPRESA").toDouble());
     Q_Parametros->open();
 
+    contexto_.processo = processo();
+    contexto_.permiteAlterar = v_permiteAlterar;
+    contexto_.textoPrazoEntrega =
+        Q_Parametros->isEmpty() ? QString() : Q_Parametros->fieldByName(QStringLiteral("descricao_prazo_entrega")).asString();
+    contexto_.utilizaWeb =
+        !Q_Parametros->isEmpty() && Q_Parametros->fieldByName(QStringLiteral("UTILIZA_PROCESSO_WEB")).asInteger() != 0;
+
     lbl_EmpresaDestino->setText(lista_->nomeEmpresaSelecionada());
     atualizaDestino();
     MontarAbrirQueryMaterial();
+    OpenQueryFornecedor();
     AplicaEstagio();
+
+    Q_Dados_Empresa->close();
+    Q_Dados_Empresa->paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(campoLista("CODIGO_EMPRESA").toDouble());
+    Q_Dados_Empresa->paramByName(QStringLiteral("USERNAME")).setAsString(fw::CurrentUser());
+    Q_Dados_Empresa->open();
     ScrollBox_Fornecedores->horizontalScrollBar()->setValue(0);
 }
 
 void TF_CotacaoCompraDetalhe::B_LocalizaClick()
 {
-    FLoading->ExecutaLoading(this, QStringLiteral("Carregando dados. Por favor aguarde..."), Qt::white, 220);
-    struct Esconde {
-        fw::TF_Loading* l;
-        ~Esconde() { l->hide(); }
-    } esconde{FLoading};
+    FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
+    ScopeExit esconde([this] { FLoading->hide(); });
+    salvaParticipantes();
     MontarAbrirQueryMaterial();
+    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -592,6 +514,13 @@ void TF_CotacaoCompraDetalhe::FormClose()
     // The question on unsaved changes has been answered: whatever is still being typed goes.
     if (MainTable && (MainTable->state() == State::Edit || MainTable->state() == State::Insert))
         MainTable->cancel();
+    // Offer headers typed and not yet saved are saved, unless winners were stored meanwhile.
+    fw::runGuarded(this, [this] {
+        if (!temVencedor())
+            salvaParticipantes();
+    });
+    for (TPainelFornecedor* p : paineis_)
+        p->fecha();
     Q_Material->close();
     lista_->B_LocalizaClick();
 }
@@ -656,14 +585,7 @@ bool TF_CotacaoCompraDetalhe::eventFilter(QObject* watched, QEvent* event)
 
 QVariant TF_CotacaoCompraDetalhe::pesquisa(const QString& sql, int campoResultado, int campoPadrao)
 {
-    // The module-wide dialog when the module created it, else one of the editor's own.
-    std::unique_ptr<fw::TF_PesquisaGlobal2> propria;
-    fw::TF_PesquisaGlobal2* dialogo = fw::F_PesquisaGlobal2;
-    if (!dialogo) {
-        propria = std::make_unique<fw::TF_PesquisaGlobal2>(this);
-        dialogo = propria.get();
-    }
-    return dialogo->Open(sql, campoResultado, campoPadrao, 1, fw::pgWordSearch);
+    return pesquisaColuna(this, sql, campoResultado, campoPadrao);
 }
 
 void TF_CotacaoCompraDetalhe::b_LocalClick()
@@ -700,24 +622,6 @@ void TF_CotacaoCompraDetalhe::DBEdit_LocalEntregaExit()
 
 // ---- removing requests --------------------------------------------------------------------
 
-void TF_CotacaoCompraDetalhe::recalculaTotaisFornecedores()
-{
-    const QString itens = QStringLiteral(
-        "(SELECT NVL(SUM(cm.valor_total), 0) FROM norva_mat.cotacao_compra_material cm"
-        " WHERE cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor)");
-    db::Query q;
-    q.setDatabaseName(kDataBase);
-    q.setSql({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor cf"),
-              QStringLiteral("   SET valor_total = ROUND(NVL(cf.valor_frete, 0) + %1").arg(itens),
-              QStringLiteral("        + CASE WHEN cf.tipo_acrescimo = 'P' THEN NVL(cf.acrescimo, 0) / 100 * %1"
-                             " ELSE NVL(cf.acrescimo, 0) END").arg(itens),
-              QStringLiteral("        - CASE WHEN cf.tipo_desconto = 'P' THEN NVL(cf.desconto, 0) / 100 * %1"
-                             " ELSE NVL(cf.desconto, 0) END, 2)").arg(itens),
-              QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra")});
-    q.paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
-    q.execSql();
-}
-
 void TF_CotacaoCompraDetalhe::b_ExcluiSolicitacaoClick()
 {
     if (!Q_Material->active() || Q_Material->isEmpty())
@@ -741,7 +645,6 @@ void TF_CotacaoCompraDetalhe::b_ExcluiSolicitacaoClick()
     Q_VerificaSolicitacao->open();
     const bool variasSolicitacoes = !Q_VerificaSolicitacao->isEmpty();
 
-    db::Connection& conexao = MainTable->connection();
     if (variasSolicitacoes) {
         // The keys reach the search's statement through scratch lists, never as text.
         fw::ClearInList(kListaAno);
@@ -770,69 +673,9 @@ void TF_CotacaoCompraDetalhe::b_ExcluiSolicitacaoClick()
         const double numeroSolicitacao = texto.mid(6, 14).trimmed().toDouble(&okNumero);
         if (!okAno || !okNumero)
             throw fw::Error(QStringLiteral("Solicitação inválida: %1").arg(texto));
-
-        Transacao t(conexao);
-        db::Query q;
-        q.setDatabaseName(kDataBase);
-        q.setSql({QStringLiteral("UPDATE  /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
-                  QStringLiteral(" where ano_solicitacao = :ano_solicitacao and numero_solicitacao = :numero_solicitacao ")});
-        q.paramByName(QStringLiteral("ano_solicitacao")).setAsFloat(anoSolicitacao);
-        q.paramByName(QStringLiteral("numero_solicitacao")).setAsFloat(numeroSolicitacao);
-        q.execSql();
-
-        // The remaining requests decide the quantity each participant is asked for, in the unit
-        // it quotes in; the prices stay and the totals follow the new quantity.
-        const QString qtde = QStringLiteral(
-            "ROUND((SELECT NVL(SUM(s.quantidade * NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(s.codigo_material,"
-            " s.codigo_unidade_medida)), 0) FROM norva_mat.solicitacao_compra s"
-            " WHERE s.ano_processo = :ano_processo AND s.numero_processo = :numero_processo"
-            " AND s.codigo_material = cm.codigo_material)"
-            " / NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(cm.codigo_material, cm.codigo_unidade_medida), 4)");
-        db::Query u;
-        u.setDatabaseName(kDataBase);
-        u.setSql({
-            QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_material cm"),
-            QStringLiteral("   SET quantidade = %1, quantidade_compra = %1,").arg(qtde),
-            QStringLiteral("       justificativa_quantidade = NULL, data_justificativa_qtd = NULL,"),
-            QStringLiteral("       usuario_justificativa_qtd = NULL,"),
-            QStringLiteral("       valor_total = ROUND(CASE WHEN cm.tipo_imposto = 'P'"),
-            QStringLiteral("                                THEN %1 * NVL(cm.valor_unitario, 0) *").arg(qtde),
-            QStringLiteral("                                     (NVL(cm.percentual_icms, 0) + NVL(cm.valor_imposto, 0)) / 100"),
-            QStringLiteral("                                ELSE NVL(cm.percentual_icms, 0) + NVL(cm.valor_imposto, 0) END"),
-            QStringLiteral("                           + %1 * NVL(cm.valor_unitario, 0) + NVL(cm.valor_icms_st, 0)").arg(qtde),
-            QStringLiteral("                           - NVL(cm.valor_desconto, 0) + NVL(cm.valor_acrescimo, 0), 2)"),
-            QStringLiteral(" WHERE cm.codigo_material = :codigo_material"),
-            QStringLiteral("   AND cm.id_cotacao_compra_fornecedor IN (SELECT id_cotacao_compra_fornecedor"),
-            QStringLiteral("         FROM norva_mat.cotacao_compra_fornecedor WHERE id_cotacao_compra = :id_cotacao_compra)"),
-        });
-        u.paramByName(QStringLiteral("ano_processo")).setAsFloat(ano);
-        u.paramByName(QStringLiteral("numero_processo")).setAsFloat(numero);
-        u.paramByName(QStringLiteral("codigo_material")).setAsFloat(material.toDouble());
-        u.paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
-        u.execSql();
-        recalculaTotaisFornecedores();
-        t.commit();
+        operacoes::excluiSolicitacao(processo(), material.toDouble(), anoSolicitacao, numeroSolicitacao);
     } else {
-        Transacao t(conexao);
-        db::Query q;
-        q.setDatabaseName(kDataBase);
-        q.setSql({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
-                  QStringLiteral(" where ano_processo = :ano_processo and numero_processo = :numero_processo and codigo_material = :codigo_material ")});
-        q.paramByName(QStringLiteral("ano_processo")).setAsFloat(ano);
-        q.paramByName(QStringLiteral("numero_processo")).setAsFloat(numero);
-        q.paramByName(QStringLiteral("codigo_material")).setAsFloat(material.toDouble());
-        q.execSql();
-        db::Query d;
-        d.setDatabaseName(kDataBase);
-        d.setSql({QStringLiteral("DELETE /*PRG#7131*/ from norva_mat.cotacao_compra_material "),
-                  QStringLiteral(" where codigo_material = :codigo_material"),
-                  QStringLiteral("   and id_cotacao_compra_fornecedor in (select id_cotacao_compra_fornecedor"),
-                  QStringLiteral("         from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = :id_cotacao_compra)")});
-        d.paramByName(QStringLiteral("codigo_material")).setAsFloat(material.toDouble());
-        d.paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
-        d.execSql();
-        recalculaTotaisFornecedores();
-        t.commit();
+        operacoes::excluiSolicitacoesMaterial(processo(), material.toDouble());
     }
 
     MontarAbrirQueryMaterial();
@@ -840,6 +683,7 @@ void TF_CotacaoCompraDetalhe::b_ExcluiSolicitacaoClick()
         FItensRastreados = -1;
     else
         Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), material);
+    OpenQueryFornecedor();
     RelocalizaProcesso();
     AplicaEstagio();
 }
@@ -865,16 +709,158 @@ void TF_CotacaoCompraDetalhe::RelocalizaProcesso()
         fw::AddToInList(99, codigo.toDouble());
 
     lista->disableControls();
-    struct Libera {
-        db::Query* q;
-        ~Libera() { q->enableControls(); }
-    } libera{lista};
+    ScopeExit libera([lista] { lista->enableControls(); });
     lista->close();
     lista->open();
     if (!lista->locate(QStringLiteral("NUMERO_PROCESSO;ANO_PROCESSO"), {numero, ano}))
         throw fw::Error(QStringLiteral("O processo %1/%2 não foi encontrado na lista. Feche a tela e localize-o novamente.")
                             .arg(ano.toString(), numero.toString()));
     lista->edit();
+}
+
+// ---- participants -------------------------------------------------------------------------
+
+operacoes::Processo TF_CotacaoCompraDetalhe::processo() const
+{
+    operacoes::Processo p;
+    p.idCotacao = idCotacao();
+    p.ano = campoLista("ANO_PROCESSO").toDouble();
+    p.numero = campoLista("NUMERO_PROCESSO").toDouble();
+    p.empresa = campoLista("CODIGO_EMPRESA").toDouble();
+    return p;
+}
+
+TPainelFornecedor* TF_CotacaoCompraDetalhe::painel(int k) const
+{
+    return k >= 1 && k <= int(paineis_.size()) ? paineis_[size_t(k - 1)] : nullptr;
+}
+
+QObject* TF_CotacaoCompraDetalhe::BuscaComponenteFornecedor(const QString& nome) const
+{
+    return findChild<QObject*>(nome);
+}
+
+QString TF_CotacaoCompraDetalhe::SufixoNomeComponente(const QString& nome)
+{
+    const int i = int(nome.lastIndexOf(QLatin1Char('_')));
+    return i < 0 ? QString() : nome.mid(i);
+}
+
+TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
+{
+    // Panels are made once per position and reused when participants come and go.
+    while (FUltimoIndiceFornecedorCriado < k) {
+        const int n = FUltimoIndiceFornecedorCriado + 1;
+        auto* p = new TPainelFornecedor(pnlFornecedores, n, &contexto_, DS_Material);
+        auto* h = static_cast<QHBoxLayout*>(pnlFornecedores->layout());
+        h->insertWidget(h->count() - 1, p);
+        p->hide();
+        p->OnGravado = [this](TPainelFornecedor*) { aposGravarParticipante(); };
+        p->OnEncerrado = [this](TPainelFornecedor*) { HabilitaDesabilitaBotaoVencedor(); };
+        p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
+        p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };
+        paineis_.push_back(p);
+        FUltimoIndiceFornecedorCriado = n;
+    }
+    return painel(k);
+}
+
+void TF_CotacaoCompraDetalhe::OpenQueryFornecedor()
+{
+    contexto_.processo = processo();
+    const int n = TotalFornecedores(true);
+    for (int k = 1; k <= std::max(n, FUltimoIndiceFornecedorCriado); ++k) {
+        TPainelFornecedor* p = k <= n ? criaPainel(k) : painel(k);
+        if (k <= n && p->abre()) {
+            p->ligaGrade(true);
+            p->aplica(regra_, !NO_Update);
+            p->show();
+        } else {
+            p->fecha();
+        }
+    }
+    pnlFornecedores->layout()->activate();
+}
+
+void TF_CotacaoCompraDetalhe::moverPainel(TPainelFornecedor* p, int direcao)
+{
+    QScrollBar* barra = ScrollBox_Fornecedores->horizontalScrollBar();
+    barra->setValue(barra->value() + (direcao < 0 ? -(p->width() + 5) : p->width() + 10));
+}
+
+void TF_CotacaoCompraDetalhe::salvaParticipantes()
+{
+    for (TPainelFornecedor* p : paineis_)
+        if (p->isVisible() || p->temLinha())
+            p->salvaPendente();
+}
+
+void TF_CotacaoCompraDetalhe::aposGravarParticipante()
+{
+    // The map shows the participants' currencies and closing flags.
+    const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
+        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
+        : QVariant();
+    MontarAbrirQueryMaterial();
+    if (!material.isNull())
+        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), {material});
+}
+
+void TF_CotacaoCompraDetalhe::ValorTotalFornecedor(db::Query* qFornecedor)
+{
+    for (TPainelFornecedor* p : paineis_)
+        if (p->Q_Fornecedor == qFornecedor)
+            p->ValorTotalFornecedor();
+}
+
+void TF_CotacaoCompraDetalhe::EncerrarCotacao(int k)
+{
+    if (TPainelFornecedor* p = painel(k))
+        comRecusa(this, [p] { p->EncerrarCotacao(); });
+}
+
+void TF_CotacaoCompraDetalhe::InsereFornecedor(double codigoMaterial, double codigoFornecedor)
+{
+    fw::runGuarded(this, [&] { comRecusa(this, [&] { insereFornecedor(codigoMaterial, codigoFornecedor); }); });
+}
+
+void TF_CotacaoCompraDetalhe::insereFornecedor(double codigoMaterial, double codigoFornecedor)
+{
+    if (MainTable->state() != State::Browse || MainTable->updatesPending()) {
+        Grava();
+        MainTable->edit();
+    }
+    const double id = operacoes::insereFornecedor(processo(), codigoMaterial, codigoFornecedor);
+    if (id == 0)
+        return;
+    const bool antes = FInserindoFornecedor;
+    FInserindoFornecedor = true;
+    ScopeExit fim([this, antes] { FInserindoFornecedor = antes; });
+    MontarAbrirQueryMaterial();
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+void TF_CotacaoCompraDetalhe::ExcluiParticipante(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return;
+    const QString nome = p->Q_Fornecedor->fieldByName(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR")).asString();
+    if (!fw::dialogs::confirm(QStringLiteral("Deseja excluir o participante ") + nome + QStringLiteral(" ?"), this))
+        return;
+    FLoading->ExecutaLoading(this, QStringLiteral("Excluindo participante. Por favor aguarde..."), Qt::black, 170);
+    ScopeExit esconde([this] { FLoading->hide(); });
+    comRecusa(this, [&] { operacoes::excluiParticipante(processo(), p->idFornecedor()); });
+    p->fecha();
+    MontarAbrirQueryMaterial();
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+int TF_CotacaoCompraDetalhe::VerificaHologBRCFornecedor(double codigoFornecedor)
+{
+    return operacoes::homologacaoBRC(codigoFornecedor);
 }
 
 } // namespace norva::quotation

@@ -2,9 +2,13 @@
 
 #include "db/Query.h"
 #include "framework/C_DetailGrid2.h"
+#include "quotation/U_EstagioCotacao.h"
+#include "quotation/U_PainelFornecedor.h"
 
 #include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -27,8 +31,10 @@ class TF_CotacaoCompra;
 // current row, the items of the comparison map, the lowest offer per item and the stage buttons.
 // The list creates it once and reuses it for every process.
 //
+// Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
-// winners, closing) follow the stage rules in their "permitido" property and stay disabled.
+// winners, closing, notes, credits) follow the stage rules in their "permitido" property and
+// stay disabled.
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)
@@ -46,6 +52,7 @@ public:
     db::Query* Q_ExisteOrdemCompra = nullptr;
     db::Query* Q_TotalFornecedores = nullptr;
     db::Query* Q_VerificaSolicitacao = nullptr;
+    db::Query* Q_Dados_Empresa = nullptr;
 
     // Tool bar.
     QToolButton* B_Localiza = nullptr;
@@ -96,6 +103,27 @@ public:
     void AplicaEstagio();
     void HabilitaDesabilitaBotaoVencedor();
 
+    // Participants.
+    // Opens every participant's header and lays out their panels in position order.
+    void OpenQueryFornecedor();
+    // Adds the supplier as the next participant with its offered items (the material is the
+    // one the contract prices are looked up for) and shows its panel. Called by the dialogs for
+    // each supplier chosen: a failure reaches the error dialog and the next supplier still goes in.
+    Q_INVOKABLE void InsereFornecedor(double codigoMaterial, double codigoFornecedor);
+    // Removes participant k after the user's confirmation.
+    void ExcluiParticipante(int k);
+    // Closes or reopens participant k's offer.
+    void EncerrarCotacao(int k);
+    // Recomputes the offer total of the participant whose header dataset this is.
+    void ValorTotalFornecedor(db::Query* qFornecedor);
+    // A per-participant object by its full name ("Q_Fornecedor_3"), null when none.
+    QObject* BuscaComponenteFornecedor(const QString& nome) const;
+    // The part of a name from its last "_" on ("_3" of "Q_Fornecedor_3").
+    static QString SufixoNomeComponente(const QString& nome);
+    // The supplier's food-safety homologation in force: its key, 0 without one, -1 for no supplier.
+    int VerificaHologBRCFornecedor(double codigoFornecedor);
+    TPainelFornecedor* painel(int k) const;
+
     QString estagio() const { return estagio_; }
 
 public slots:
@@ -123,14 +151,22 @@ private:
     bool temOrdemCompra();
     double idCotacao() const;
     QVariant campoLista(const char* nome) const;
-    // Sets the offer totals of every participant again from their stored items.
-    void recalculaTotaisFornecedores();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
+    TPainelFornecedor* criaPainel(int k);
+    void insereFornecedor(double codigoMaterial, double codigoFornecedor);
+    void moverPainel(TPainelFornecedor* p, int direcao);
+    void aposGravarParticipante();
+    void salvaParticipantes();
+    operacoes::Processo processo() const;
+    RegraEstagio regra_;
     // The module's column search over the statement: the value of column campoResultado of the
     // chosen row, null when cancelled.
     QVariant pesquisa(const QString& sql, int campoResultado, int campoPadrao);
+
+    ContextoPainel contexto_;
+    std::vector<TPainelFornecedor*> paineis_;
 
     TF_CotacaoCompra* lista_;
     fw::TF_Loading* FLoading = nullptr;

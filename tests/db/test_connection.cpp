@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/TransactionScope.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@ using norva::db::DbError;
 using norva::db::Params;
 using norva::db::Query;
 using norva::db::ResultPtr;
+using norva::db::TransactionScope;
 
 namespace {
 
@@ -275,30 +277,61 @@ TEST_F(ConnectionTest, commitOfAFailedTransactionIsReportedNotSilent)
     EXPECT_EQ(count(), "0");
 }
 
-TEST_F(ConnectionTest, atomicGroupIsASavepointInsideATransactionAndATransactionOutside)
+// One scope type for every unit of work: its own transaction when none is open, a savepoint of
+// the open one otherwise; kept by commit(), undone when left by an exception or without
+// commit(), and the caller's transaction goes on either way.
+TEST_F(ConnectionTest, transactionScopeOwnsATransactionOrJoinsTheOpenOneAsASavepoint)
 {
     {
-        Connection::Atomic group(db);
-        db.execute("insert into ct_item (id, nome) values (1, 'grupo')");
+        TransactionScope tx(db);
+        EXPECT_TRUE(tx.ownsTransaction());
+        db.execute("insert into ct_item (id, nome) values (1, 'sem commit')");
         EXPECT_TRUE(db.inTransaction());
     } // not committed: undone
     EXPECT_FALSE(db.inTransaction());
+    EXPECT_THROW(
+        {
+            TransactionScope tx(db);
+            db.execute("insert into ct_item (id, nome) values (1, 'antes do erro')");
+            db.execute("insert into ct_item (id, nome) values (1, 'repetido')");
+            tx.commit();
+        },
+        DbError);
+    EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(count(), "0");
+    {
+        TransactionScope tx(db);
+        db.execute("insert into ct_item (id, nome) values (1, 'proprio')");
+        tx.commit();
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(count(), "1");
 
     db.startTransaction();
-    db.execute("insert into ct_item (id, nome) values (2, 'fora do grupo')");
+    db.execute("insert into ct_item (id, nome) values (2, 'do chamador')");
     {
-        Connection::Atomic group(db);
+        TransactionScope tx(db);
+        EXPECT_FALSE(tx.ownsTransaction());
         db.execute("insert into ct_item (id, nome) values (3, 'desfeito')");
     }
-    {
-        Connection::Atomic group(db);
-        db.execute("insert into ct_item (id, nome) values (4, 'mantido')");
-        group.commit();
+    try {
+        TransactionScope tx(db);
+        db.execute("insert into ct_item (id, nome) values (4, 'desfeito pelo erro')");
+        throw std::runtime_error("falhou");
+    } catch (const std::runtime_error&) {
     }
-    EXPECT_TRUE(db.inTransaction());
+    {
+        TransactionScope outer(db);
+        db.execute("insert into ct_item (id, nome) values (5, 'mantido')");
+        {
+            TransactionScope inner(db);
+            db.execute("insert into ct_item (id, nome) values (6, 'interno desfeito')");
+        }
+        outer.commit();
+    }
+    EXPECT_TRUE(db.inTransaction()) << "a joined scope never ends the caller's transaction";
     db.commit();
-    EXPECT_EQ(scalar("select string_agg(id::text, ',' order by id) from ct_item"), "2,4");
+    EXPECT_EQ(scalar("select string_agg(id::text, ',' order by id) from ct_item"), "1,2,5");
 }
 
 // Parameters bind by name, once per name however often it occurs, ignoring case; "::" is a

@@ -305,6 +305,22 @@ TEST_F(QueryTest, execSqlReportsRowsAffectedAndOpenNeedsRecords)
     EXPECT_FALSE(q.active());
 }
 
+// libpq ends a text value at its first NUL: such a value is refused with a message and nothing
+// is written, rather than stored cut short.
+TEST_F(QueryTest, textWithANulCharacterIsRefusedNotCut)
+{
+    q.setSqlText("update qt_item set obs = :obs where id = 1");
+    q.paramByName("obs").setAsString(QStringLiteral("antes") + QChar(0) + QStringLiteral("depois"));
+    try {
+        q.execSql();
+        ADD_FAILURE() << "accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlState(), "22021");
+        EXPECT_TRUE(e.message().contains("caractere nulo")) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar("select coalesce(obs, 'nulo') from qt_item where id = 1"), "nulo");
+}
+
 // Handlers run in the order screens rely on; a Before handler that throws aborts the
 // operation and leaves the dataset as it was.
 TEST_F(QueryTest, eventsRunInOrderAndBeforeHandlersCanAbort)

@@ -129,6 +129,46 @@ TEST_F(Detail, refusedSaveKeepsTheWindowOpenInEditAndCommitsNothing)
     EXPECT_EQ(commits, 1);
 }
 
+// A save inside a transaction the caller opened is a savepoint of it: a refused save undoes
+// only itself, a good one leaves committing to the caller.
+TEST_F(Detail, saveInsideTheCallersTransactionJoinsItAndNeverEndsIt)
+{
+    TF_CondicaoLista list;
+    list.show();
+    db::Connection& db = database();
+    db.startTransaction();
+    db.execute("insert into norva_mat.condicao_pagamento_compra (id_condicao_pagamento_compra, descricao, desconto)"
+               " values (9203, 'ZZ Do chamador', 0)");
+    auto callersRowSeen = [] {
+        db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({"select count(*) from norva_mat.condicao_pagamento_compra where id_condicao_pagamento_compra = 9203"});
+        q.open();
+        return q.field(0).asString() == "1";
+    };
+    test::ModalAnswerer answer;
+    answer.then([&](QWidget* modal) {
+        auto* d = as<TF_CondicaoDetalhe>(modal);
+        ASSERT_TRUE(d);
+        type(d->DBEdit_Descricao, "ZZ Dentro do chamador");
+        type(d->DBEdit_Desconto, "150");
+        d->B_Grava->click(); // refused by the database
+        EXPECT_EQ(takeErrors().size(), 1);
+        EXPECT_TRUE(db.inTransaction()) << "the caller's transaction was ended by a failed save";
+        EXPECT_TRUE(callersRowSeen());
+        type(d->DBEdit_Desconto, "15");
+        d->B_Grava->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    list.B_Novo->click();
+    EXPECT_TRUE(answer.done());
+    EXPECT_TRUE(db.inTransaction()) << "the save committed the caller's transaction";
+    EXPECT_EQ(countLike("ZZ D%o chamador"), 0); // nothing committed yet
+    db.commit();
+    EXPECT_EQ(countLike("ZZ Do chamador"), 1);
+    EXPECT_EQ(countLike("ZZ Dentro do chamador"), 1);
+}
+
 TEST_F(Detail, onCommitRunsInsideTheSavingTransaction)
 {
     TF_CondicaoLista2 list;

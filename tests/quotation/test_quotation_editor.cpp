@@ -280,8 +280,12 @@ TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt
     offer(p3, materials[0], "30");
     const QString index = sql("select norva_fin.valor_indice(" + currency + ", trunc(norva.sysdate()))");
     const double converted3 = qRound64(30 * index.toDouble() * 100) / 100.0;
-    sql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " + p2 +
-        " and codigo_material = " + materials[0]);
+    // Winner flags are the routines' (the buyer cannot set them directly): the fixture sets one
+    // as the administrator.
+    PGconn* admin = openRawConnection();
+    PQclear(PQexec(admin, ("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " +
+                           p2 + " and codigo_material = " + materials[0]).toUtf8().constData()));
+    PQfinish(admin);
     edit(process, [&](QWidget* editor) {
         QTableView* items = view(editor, "DTVMaterial");
         const int a = row(items, materials[0]);

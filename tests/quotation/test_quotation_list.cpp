@@ -282,8 +282,12 @@ TEST_F(QuotationList, deleteRemovesTheProcessWithEverythingHangingOnItAndFreesIt
         participant + ", codigo_material from norva_mat.solicitacao_compra where numero_solicitacao = " + request);
     sql("insert into norva_mat.cotacao_compra_forma_pagar (id_cotacao_compra_fornecedor, id_condicao_pagamento_compra) "
         "select " + participant + ", min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra");
-    sql("insert into norva_mat.hist_alt_cotacao_compra (id_cotacao_compra, data_alteracao, usuario, nome_campo, "
-        "valor_anterior, valor_atual) values (" + quotation + ", norva.sysdate(), 'COMPRADOR', 'PRAZO_ENTREGA', '5', '10')");
+    // History rows are the database's own: the fixture writes one as the administrator.
+    PGconn* admin = openRawConnection();
+    PQclear(PQexec(admin, ("insert into norva_mat.hist_alt_cotacao_compra (id_cotacao_compra, nome_campo, valor_anterior, "
+                           "valor_atual) values (" + quotation + ", 'PRAZO_ENTREGA', '5', '10')").toUtf8().constData()));
+    PQfinish(admin);
+    ASSERT_EQ(sql("select count(*) from norva_mat.hist_alt_cotacao_compra where id_cotacao_compra = " + quotation), "1");
     click(list, "B_Localiza");
     ASSERT_TRUE(selectProcess(grid, process));
 

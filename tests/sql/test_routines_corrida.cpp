@@ -103,8 +103,8 @@ TEST_F(Corrida, aLockHeldLongerIsRefusedAsInUse)
     comprador1.value("select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor($1)", {p.cotacao});
     // Rows that only reference the quotation are written meanwhile without waiting.
     comprador2.value("set statement_timeout = '1s'");
-    comprador2.value("insert into norva_mat.hist_alt_cotacao_compra (id_cotacao_compra, nome_campo) values ($1, 'TESTE')"
-                     " returning 1", {p.cotacao});
+    comprador2.value("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, codigo_fornecedor, ordem)"
+                     " values ($1, 9104, 9) returning 1", {p.cotacao});
     comprador2.value("reset statement_timeout");
     const auto inicio = std::chrono::steady_clock::now();
     const std::string erro = comprador2.error("select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor($1)",

@@ -48,6 +48,16 @@ TEST_F(MensagemErro, serverErrorsBecomeShortPortugueseTexts)
          "Indicador de conversão de moeda inválido: X. Use \"S\" ou \"N\"."},
         {"select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor(-5)", "Cotação de compra -5 não encontrada."},
         {"select 12345.678::numeric(5, 2)", "Valor numérico maior que o permitido para o campo."},
+        // Values typed into fields of another type or range (99999999999 in "Local Entrega").
+        {"select * from norva_mat.local_entrega where sequencial_local_entrega = '99999999999'",
+         "Valor fora do limite permitido para o campo: 99999999999."},
+        {"update public.t_erro set qtd = 99999999999::numeric where id = 1", "Valor fora do limite permitido para o campo."},
+        {"select 2147483647 + 1", "Valor fora do limite permitido para o campo."},
+        {"select 32767::smallint + 1::smallint", "Valor fora do limite permitido para o campo."},
+        {"select 'doze'::integer", "Valor numérico inválido: doze."},
+        {"select '1,5'::numeric", "Valor numérico inválido: 1,5."},
+        {"select '31/02/2024'::date", "Data inválida: 31/02/2024."},
+        {"select 'amanhã'::timestamp", "Data inválida: amanhã."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(db.translatedError(c.statement), c.expected) << c.statement;

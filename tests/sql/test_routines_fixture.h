@@ -113,7 +113,7 @@ private:
 };
 
 // Registers every test builds on, created once per database: company 91 (several winners
-// allowed), units T_UN and T_CX (a box of 12 for material 9101), materials 9101..9103,
+// allowed, permitted to COMPRADOR and COMPRADOR2), units T_UN and T_CX (a box of 12 for material 9101), materials 9101..9103,
 // suppliers 9101..9104, currencies 91 (worth 5 from 2020 on) and 92 (worth 6 from 2020 on), a
 // delivery place, payment forms at sight / 30 / 60 days and the conditions 9101 (30/60, half
 // each) and 9102 (at sight).
@@ -127,6 +127,7 @@ insert into norva_fin.indice values (91, 'Dólar (teste)', 'US$'), (92, 'Euro (t
 insert into norva_fin.indice_valor values (91, '2020-01-01', 5), (92, '2020-01-01', 6);
 insert into norva_fis.empresa (codigo_empresa, razao_social) values (91, 'EMPRESA TESTE ROTINAS');
 insert into norva_mat.parametro_materiais (codigo_empresa, permite_varios_vencedores) values (91, 1);
+insert into norva.usuario_empresa (username, codigo_empresa) values ('COMPRADOR', 91), ('COMPRADOR2', 91);
 insert into norva_mat.unidade_medida values ('T_UN', 'Unidade (teste)'), ('T_CX', 'Caixa (teste)');
 insert into norva_mat.familia values (91, 'FAMILIA TESTE');
 insert into norva_mat.grupo (codigo_familia, codigo_grupo, nome) values (91, 1, 'GRUPO TESTE');

@@ -169,9 +169,11 @@ TEST_F(SuiteSchema, deletingAParticipantTakesItsOfferedItemsAndPaymentTermsWithI
                               " join norva_mat.cotacao_compra_material m using (id_cotacao_compra_material)"
                               " where m.id_cotacao_compra_fornecedor = $1", {gone}));
 
-    // The buyer's screen deletes only the participant's header row.
+    // The buyer's screen deletes only the participant's header row (the quotation screen's
+    // rights allow deleting).
     Session buyer("COMPRADOR");
-    buyer.asApplication().must("delete from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra_fornecedor = $1",
+    buyer.asApplication().must("select norva.pkg_norva__set_tela('F_CotacaoCompra')");
+    buyer.must("delete from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra_fornecedor = $1",
                                {gone});
 
     EXPECT_EQ("0", countOf(admin, "norva_mat.cotacao_compra_material", gone));
@@ -183,7 +185,7 @@ TEST_F(SuiteSchema, deletingAParticipantTakesItsOfferedItemsAndPaymentTermsWithI
     EXPECT_EQ("1", countOf(admin, "norva_mat.cotacao_compra_forma_pagar", kept));
 }
 
-// Removing a process (history, participants, quotation, header, as the list screen does) hands
+// Removing a process (participants, quotation with its history, header, as the list screen does) hands
 // its requests back as approved requests; a process whose orders exist cannot be removed.
 TEST_F(SuiteSchema, removingAProcessFreesItsRequestsButNotWhileItHasOrders)
 {
@@ -195,8 +197,6 @@ TEST_F(SuiteSchema, removingAProcessFreesItsRequestsButNotWhileItHasOrders)
                " values (2099, 990002, 901, 90101, 10, 'S', norva.sysdate(), 2099, 990002)");
     const std::string removal =
         "begin;"
-        " delete from norva_mat.hist_alt_cotacao_compra where id_cotacao_compra in (select id_cotacao_compra"
-        "   from norva_mat.cotacao_compra where ano_processo = 2099 and numero_processo = 990002);"
         " delete from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra in (select id_cotacao_compra"
         "   from norva_mat.cotacao_compra where ano_processo = 2099 and numero_processo = 990002);"
         " delete from norva_mat.cotacao_compra where ano_processo = 2099 and numero_processo = 990002;"
@@ -206,7 +206,7 @@ TEST_F(SuiteSchema, removingAProcessFreesItsRequestsButNotWhileItHasOrders)
     admin.must("insert into norva_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, ano_processo, numero_processo,"
                " codigo_fornecedor, codigo_empresa, data_emissao) values (2099, 990002, 2099, 990002, 90101, 901, norva.sysdate())");
     Session buyer("COMPRADOR");
-    buyer.asApplication();
+    buyer.asApplication().must("select norva.pkg_norva__set_tela('F_CotacaoCompra')");
     EXPECT_EQ("23503", buyer.run(removal).sqlstate);
     buyer.run("rollback");
     EXPECT_EQ("1", admin.must("select count(*) from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = $1", {cotacao}));

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+namespace norva::db {
+class Query;
+class UpdateSql;
+}
+
+// The statements of the quotation editor's datasets: the process-wide ones and the
+// per-participant offer header and payment conditions.
+namespace norva::quotation::dados {
+
+// A dataset on the module's session named `name`.
+db::Query* novaQuery(QObject* parent, const QString& name, const QStringList& sql);
+
+QStringList Parametros();         // :CODIGO_EMPRESA
+QStringList VerificaConversao();  // :id_cotacao_compra
+QStringList ExisteVencedor();     // :id_cotacao_compra
+QStringList ExisteOrdemCompra();  // :ano_processo, :numero_processo
+QStringList TotalFornecedores();  // :ano_processo, :numero_processo
+QStringList VerificaSolicitacao(); // :ano_processo, :numero_processo, :codigo_material
+QStringList DadosEmpresa();       // :CODIGO_EMPRESA, :USERNAME
+QStringList SituacaoParticipantes(); // :id_cotacao_compra
+
+// The offer header of the participant at position :ordem of the process.
+QStringList Fornecedor();
+// Its update object: the editable header columns by key, and the delete.
+void atualizacaoFornecedor(db::UpdateSql& u);
+// Payment conditions of no supplier or of :codigo_fornecedor.
+QStringList PrazoPagamento();
+
+} // namespace norva::quotation::dados

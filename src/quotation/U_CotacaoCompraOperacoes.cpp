@@ -1,0 +1,275 @@
+#include "quotation/U_CotacaoCompraOperacoes.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/TransactionScope.h"
+
+#include <QDateTime>
+
+namespace norva::quotation::operacoes {
+
+namespace {
+const QString kDataBase = QStringLiteral("Data_Base");
+}
+
+QString cotacaoEncerrada()
+{
+    return QStringLiteral("Não é possível alterar os dados, a cotação está encerrada!");
+}
+
+db::Connection& conexao()
+{
+    db::Connection* c = db::Connection::byName(kDataBase);
+    if (!c)
+        throw fw::Error(QStringLiteral("Sem conexão com o banco de dados."));
+    return *c;
+}
+
+std::unique_ptr<db::Query> consulta(const QStringList& sql, Parametros parametros)
+{
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(kDataBase);
+    q->setSql(sql);
+    for (const auto& [nome, valor] : parametros) {
+        db::Param& p = q->paramByName(QString::fromLatin1(nome));
+        switch (valor.typeId()) {
+        case QMetaType::QString:
+            p.setAsString(valor.toString());
+            break;
+        case QMetaType::QByteArray:
+            p.setAsBlob(valor.toByteArray());
+            break;
+        case QMetaType::QDateTime:
+            p.setAsDateTime(valor.toDateTime());
+            break;
+        default:
+            if (valor.isNull())
+                p.setValue(QVariant());
+            else
+                p.setAsFloat(valor.toDouble());
+        }
+    }
+    return q;
+}
+
+void executa(const QStringList& sql, Parametros parametros)
+{
+    consulta(sql, parametros)->execSql();
+}
+
+namespace {
+
+bool temLinha(const QStringList& sql, Parametros parametros)
+{
+    auto q = consulta(sql, parametros);
+    q->open();
+    return !q->isEmpty();
+}
+
+} // namespace
+
+bool existeVencedor(double idCotacao)
+{
+    return temLinha({QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM norva_mat.cotacao_compra_material cm"),
+                     QStringLiteral("  JOIN norva_mat.cotacao_compra_fornecedor cf"),
+                     QStringLiteral("    ON cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor"),
+                     QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cm.vencedor = 1"),
+                     QStringLiteral(" FETCH FIRST 1 ROWS ONLY")},
+                    {{"id_cotacao_compra", idCotacao}});
+}
+
+bool existeOrdemCompra(double ano, double numero)
+{
+    return temLinha({QStringLiteral("SELECT /*PRG# 7131*/ 1 existe FROM norva_mat.ordem_compra"),
+                     QStringLiteral(" WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
+                     QStringLiteral(" FETCH FIRST 1 ROWS ONLY")},
+                    {{"ano_processo", ano}, {"numero_processo", numero}});
+}
+
+void travaEmColeta(const Processo& p)
+{
+    // The row lock the database's stage routines take: winners and orders stored by another buyer
+    // are either visible now or wait until this transaction ends.
+    auto trava = consulta({QStringLiteral("SELECT /*PRG# 7131*/ id_cotacao_compra FROM norva_mat.cotacao_compra"),
+                           QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra FOR NO KEY UPDATE")},
+                          {{"id_cotacao_compra", p.idCotacao}});
+    trava->open();
+    if (trava->isEmpty())
+        throw fw::Error(QStringLiteral("A cotação do processo %1/%2 não foi encontrada.").arg(p.ano).arg(p.numero));
+    if (existeVencedor(p.idCotacao) || existeOrdemCompra(p.ano, p.numero))
+        throw Recusa(cotacaoEncerrada());
+}
+
+void atualizaTotaisOfertas(double idCotacao)
+{
+    executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor cf"),
+             QStringLiteral("   SET valor_total = norva_mat.cotacao_oferta_total(cf.id_cotacao_compra_fornecedor)"),
+             QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra")},
+            {{"id_cotacao_compra", idCotacao}});
+}
+
+void excluiSolicitacoesMaterial(const Processo& p, double material)
+{
+    db::TransactionScope t(conexao());
+    travaEmColeta(p);
+    executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
+             QStringLiteral(" where ano_processo = :ano_processo and numero_processo = :numero_processo and codigo_material = :codigo_material ")},
+            {{"ano_processo", p.ano}, {"numero_processo", p.numero}, {"codigo_material", material}});
+    executa({QStringLiteral("DELETE /*PRG#7131*/ from norva_mat.cotacao_compra_material "),
+             QStringLiteral(" where codigo_material = :codigo_material"),
+             QStringLiteral("   and id_cotacao_compra_fornecedor in (select id_cotacao_compra_fornecedor"),
+             QStringLiteral("         from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = :id_cotacao_compra)")},
+            {{"codigo_material", material}, {"id_cotacao_compra", p.idCotacao}});
+    atualizaTotaisOfertas(p.idCotacao);
+    t.commit();
+}
+
+void excluiSolicitacao(const Processo& p, double material, double anoSolicitacao, double numeroSolicitacao)
+{
+    db::TransactionScope t(conexao());
+    travaEmColeta(p);
+    executa({QStringLiteral("UPDATE  /*PRG#7131*/ norva_mat.solicitacao_compra set ano_processo = null, numero_processo = null "),
+             QStringLiteral(" where ano_solicitacao = :ano_solicitacao and numero_solicitacao = :numero_solicitacao ")},
+            {{"ano_solicitacao", anoSolicitacao}, {"numero_solicitacao", numeroSolicitacao}});
+    // The remaining requests decide the quantity each participant is asked for, in the unit it
+    // quotes in; the prices stay and the item totals follow the new quantity.
+    executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_material cm"),
+             QStringLiteral("   SET quantidade = q.qtde, quantidade_compra = q.qtde,"),
+             QStringLiteral("       justificativa_quantidade = NULL, data_justificativa_qtd = NULL,"),
+             QStringLiteral("       usuario_justificativa_qtd = NULL,"),
+             QStringLiteral("       valor_total = norva_mat.cotacao_item_total(q.qtde, cm.valor_unitario, cm.tipo_imposto,"),
+             QStringLiteral("                     cm.valor_imposto, cm.percentual_icms, cm.valor_icms_st, cm.valor_desconto,"),
+             QStringLiteral("                     cm.valor_acrescimo)"),
+             QStringLiteral("  FROM (SELECT x.id_cotacao_compra_material,"),
+             QStringLiteral("               norva_mat.cotacao_quantidade_solicitada(:id_cotacao_compra, x.codigo_material,"),
+             QStringLiteral("                                                       x.codigo_unidade_medida) qtde"),
+             QStringLiteral("          FROM norva_mat.cotacao_compra_material x"),
+             QStringLiteral("          JOIN norva_mat.cotacao_compra_fornecedor f"),
+             QStringLiteral("            ON f.id_cotacao_compra_fornecedor = x.id_cotacao_compra_fornecedor"),
+             QStringLiteral("         WHERE f.id_cotacao_compra = :id_cotacao_compra AND x.codigo_material = :codigo_material) q"),
+             QStringLiteral(" WHERE cm.id_cotacao_compra_material = q.id_cotacao_compra_material")},
+            {{"id_cotacao_compra", p.idCotacao}, {"codigo_material", material}});
+    atualizaTotaisOfertas(p.idCotacao);
+    t.commit();
+}
+
+double totalOferta(double idFornecedor, double valorFrete, double desconto, const QString& tipoDesconto,
+                   double acrescimo, const QString& tipoAcrescimo)
+{
+    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ norva_mat.cotacao_oferta_total(:id, :frete, :desconto,"),
+                       QStringLiteral("       :tipo_desconto, :acrescimo, :tipo_acrescimo) valor_total FROM dual")},
+                      {{"id", idFornecedor},
+                       {"frete", valorFrete},
+                       {"desconto", desconto},
+                       {"tipo_desconto", tipoDesconto},
+                       {"acrescimo", acrescimo},
+                       {"tipo_acrescimo", tipoAcrescimo}});
+    q->open();
+    return q->fieldByName(QStringLiteral("valor_total")).asFloat();
+}
+
+double insereFornecedor(const Processo& p, double material, double fornecedor)
+{
+    db::TransactionScope t(conexao());
+    auto ja = consulta({QStringLiteral("SELECT /*PRG#7131*/ id_cotacao_compra_fornecedor FROM norva_mat.cotacao_compra_fornecedor"),
+                        QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra AND codigo_fornecedor = :codigo_fornecedor")},
+                       {{"id_cotacao_compra", p.idCotacao}, {"codigo_fornecedor", fornecedor}});
+    ja->open();
+    if (!ja->isEmpty())
+        return 0;
+    auto ordem = consulta({QStringLiteral("SELECT /*PRG#7131*/ NVL(MAX(ordem), 0) + 1 ordem FROM norva_mat.cotacao_compra_fornecedor"),
+                           QStringLiteral(" WHERE id_cotacao_compra = :id_cotacao_compra")},
+                          {{"id_cotacao_compra", p.idCotacao}});
+    ordem->open();
+    auto chave = consulta({QStringLiteral("SELECT norva_mat.sq_cotacao_compra_fornecedor.NEXTVAL id FROM dual")});
+    chave->open();
+    const double id = chave->fieldByName(QStringLiteral("id")).asFloat();
+    executa({QStringLiteral("BEGIN"),
+             QStringLiteral("  norva_mat.pkg_cotacao_compra_fornecedor.insere_fornecedor(:codigo_fornecedor, :codigo_empresa,"),
+             QStringLiteral("    :codigo_material, :id_cotacao_compra_fornecedor, :id_cotacao_compra, :ordem);"),
+             QStringLiteral("END;")},
+            {{"codigo_fornecedor", fornecedor},
+             {"codigo_empresa", p.empresa},
+             {"codigo_material", material},
+             {"id_cotacao_compra_fornecedor", id},
+             {"id_cotacao_compra", p.idCotacao},
+             {"ordem", ordem->fieldByName(QStringLiteral("ordem")).asFloat()}});
+    // The routine adds nothing when another buyer put the supplier in meanwhile.
+    if (encerradaArmazenada(id) < 0)
+        return 0;
+    executa({QStringLiteral("BEGIN norva_mat.pkg_cotacao_compra_material.gera_cotacao_material(:id_cotacao_compra, :tipo, :chave); END;")},
+            {{"id_cotacao_compra", p.idCotacao}, {"tipo", QStringLiteral("F")}, {"chave", id}});
+    executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor"),
+             QStringLiteral("   SET valor_total = norva_mat.cotacao_oferta_total(id_cotacao_compra_fornecedor)"),
+             QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id")},
+            {{"id", id}});
+    t.commit();
+    return id;
+}
+
+void excluiParticipante(const Processo& p, double idFornecedor)
+{
+    // A gap in the positions would shift the comparison map's columns: the delete and the
+    // renumbering succeed or fail together.
+    db::TransactionScope t(conexao());
+    travaEmColeta(p);
+    executa({QStringLiteral("DELETE /*PRG#7131*/ FROM norva_mat.cotacao_compra_fornecedor"),
+             QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor")},
+            {{"id_cotacao_compra_fornecedor", idFornecedor}});
+    executa({QStringLiteral("BEGIN "), QStringLiteral(" norva_mat.pkg_cotacao_compra_fornecedor.reorganiza_ordem(:id_cotacao_compra); "),
+             QStringLiteral("END; ")},
+            {{"id_cotacao_compra", p.idCotacao}});
+    t.commit();
+}
+
+int encerradaArmazenada(double idFornecedor)
+{
+    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ encerrada FROM norva_mat.cotacao_compra_fornecedor"),
+                       QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id")},
+                      {{"id", idFornecedor}});
+    q->open();
+    return q->isEmpty() ? -1 : int(q->fieldByName(QStringLiteral("encerrada")).asInteger());
+}
+
+int homologacaoBRC(double codigoFornecedor)
+{
+    if (codigoFornecedor <= 0)
+        return -1;
+    auto h = consulta({QStringLiteral("SELECT /*PRG#7131*/ ID_HOMOLOG_FORNECEDOR, UPPER(DESCRICAO_SITUACAO) SITUACAO"),
+                       QStringLiteral("  FROM NORVA_MAT.V_BRC_HOMOLOG_FORNCEDOR WHERE CODIGO_FORNECEDOR = :codigo_fornecedor"),
+                       QStringLiteral(" ORDER BY DATA_FINAL DESC")},
+                      {{"codigo_fornecedor", codigoFornecedor}});
+    h->open();
+    if (h->isEmpty() || h->fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("VIGENTE"))
+        return 0;
+    return int(h->fieldByName(QStringLiteral("ID_HOMOLOG_FORNECEDOR")).asInteger());
+}
+
+void gravaAnexo(double idFornecedor, const QString& nome, const QByteArray& conteudo)
+{
+    executa({QStringLiteral("UPDATE NORVA_MAT.COTACAO_COMPRA_FORNECEDOR"), QStringLiteral(" SET  ANEXO = :ANEXO"),
+             QStringLiteral("     ,NOME_ANEXO = :NOME_ANEXO"),
+             QStringLiteral("WHERE ID_COTACAO_COMPRA_FORNECEDOR = :ID_COTACAO_COMPRA_FORNECEDOR")},
+            {{"ANEXO", conteudo}, {"NOME_ANEXO", nome}, {"ID_COTACAO_COMPRA_FORNECEDOR", idFornecedor}});
+}
+
+void limpaAnexo(double idFornecedor)
+{
+    executa({QStringLiteral("UPDATE NORVA_MAT.COTACAO_COMPRA_FORNECEDOR SET ANEXO = NULL, NOME_ANEXO = NULL"),
+             QStringLiteral("WHERE ID_COTACAO_COMPRA_FORNECEDOR = :ID_COTACAO_COMPRA_FORNECEDOR")},
+            {{"ID_COTACAO_COMPRA_FORNECEDOR", idFornecedor}});
+}
+
+std::pair<QString, QByteArray> leAnexo(double idFornecedor)
+{
+    auto q = consulta({QStringLiteral("select anexo, nome_anexo from norva_mat.cotacao_compra_fornecedor"),
+                       QStringLiteral(" where id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor")},
+                      {{"id_cotacao_compra_fornecedor", idFornecedor}});
+    q->open();
+    if (q->isEmpty())
+        return {};
+    return {q->fieldByName(QStringLiteral("nome_anexo")).asString(),
+            q->fieldByName(QStringLiteral("anexo")).value().toByteArray()};
+}
+
+} // namespace norva::quotation::operacoes

@@ -1,0 +1,621 @@
+// The participants' panels of the quotation editor, driven as a buyer drives them: offer headers
+// typed and totalled, offers closed and reopened, participants added and removed, attachments,
+// and the refusals once another buyer moved the process on. Each test works on a process of its
+// own, made from free requests of company 1.
+#include "quotation/QuotationHarness.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace norva;
+using namespace norva::test;
+using namespace norva::test::quotation;
+
+namespace {
+
+const char* const kAllBoxes[] = {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
+                                 "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"};
+
+// Statements another connection runs (an administrator's, for rows buyers may not write).
+QString adminSql(const QString& text)
+{
+    static PGconn* admin = openRawConnection();
+    PGresult* r = PQexec(admin, text.toUtf8().constData());
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+    return v;
+}
+
+// Catches what the desktop is asked to open.
+class Desktop : public QObject {
+    Q_OBJECT
+public:
+    Desktop() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~Desktop() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toLocalFile(); }
+};
+
+class ParticipantPanels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sql("set norva.clock_offset = '0 seconds'");
+        list = openList();
+        ASSERT_TRUE(list);
+        grid = view(list, "DTVMaintable");
+        for (const char* name : kAllBoxes)
+            if (!findWidget<QCheckBox>(name, list)->isChecked())
+                findWidget<QCheckBox>(name, list)->click();
+        // Earlier offers still valid would decide how suppliers enter: none is, unless a test
+        // makes one.
+        adminSql("update norva_mat.cotacao_compra_fornecedor set data_validade = trunc(norva.sysdate()) - 1 where "
+                 "data_validade >= trunc(norva.sysdate())");
+        newProcess(2);
+    }
+    void TearDown() override { closeWindow(list); }
+
+    // A process of company 1 with its quotation and free requests of `materials` materials.
+    void newProcess(int materials)
+    {
+        ano = sql("select extract(year from norva.sysdate())::int");
+        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
+            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'PAINEIS', 1, 1)");
+        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
+                      ") returning id_cotacao_compra");
+        sql(QStringLiteral("update norva_mat.solicitacao_compra set ano_processo = %1, numero_processo = %2 where "
+                           "numero_solicitacao in (select min(numero_solicitacao) from norva_mat.solicitacao_compra where "
+                           "ano_processo is null and codigo_empresa = 1 group by codigo_material order by 1 limit %3)")
+                .arg(ano, numero)
+                .arg(materials));
+        material = sql("select min(codigo_material) from norva_mat.solicitacao_compra where ano_processo = " + ano +
+                       " and numero_processo = " + numero);
+        click(list, "B_Localiza");
+    }
+    QString process() const { return ano + "/" + numero; }
+
+    // Suppliers with no offer valid today and no contract, so they enter with the defaults.
+    QStringList plainSuppliers(int n)
+    {
+        return sql(QStringLiteral(
+                       "select string_agg(codigo_fornecedor::text, ',') from (select f.codigo_fornecedor from "
+                       "norva_mat.fornecedor f where f.situacao = 'A' and not exists (select 1 from "
+                       "norva_mat.cotacao_compra_fornecedor cf where cf.codigo_fornecedor = f.codigo_fornecedor and "
+                       "cf.data_validade >= trunc(norva.sysdate())) and not exists (select 1 from "
+                       "norva_mat.contrato_fornecedor k where k.codigo_fornecedor = f.codigo_fornecedor) order by 1 limit %1) x")
+                       .arg(n))
+            .split(',');
+    }
+
+    QString participant(int ordem, const char* column)
+    {
+        return sql(QStringLiteral("select %1 from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = %2 and "
+                                  "ordem = %3")
+                       .arg(QString::fromLatin1(column), cotacao)
+                       .arg(ordem));
+    }
+
+    // Opens the process in the editor; `work` runs while it is shown, then it is closed. `more`
+    // answers the windows the work opens. Returns every modal window seen.
+    std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
+    {
+        bool found = false;
+        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
+            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
+                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
+                found = true;
+            }
+        EXPECT_TRUE(found) << qPrintable(process());
+        if (!found)
+            return {};
+        ModalAnswerer a;
+        a.then([&](QWidget* editor) {
+            work(editor);
+            if (editor->isVisible())
+                click(editor, "B_Sair");
+        });
+        if (more)
+            more(a);
+        click(list, "B_Altera");
+        // The answerer's last actions run now, while the editor is closed: none of them may
+        // reach the editor when it is shown again.
+        QApplication::processEvents();
+        std::vector<ModalAnswerer::Seen> seen;
+        for (const ModalAnswerer::Seen& s : a.seen())
+            if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
+                seen.push_back(s);
+        // Every step ran; without steps of its own the work opened no window (the editor
+        // coming back after a window it opened closes is none). Tests with steps check the
+        // windows they saw.
+        EXPECT_TRUE(a.done());
+        if (!more && seen.size() != 1)
+            for (const ModalAnswerer::Seen& x : seen)
+                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        return seen;
+    }
+
+    // Adds participants the way the participants' dialog does.
+    void addSuppliers(const QStringList& suppliers, const QString& forMaterial = {})
+    {
+        edit([&](QWidget* editor) {
+            for (const QString& s : suppliers)
+                QMetaObject::invokeMethod(editor, "InsereFornecedor", Qt::DirectConnection,
+                                          Q_ARG(double, (forMaterial.isEmpty() ? material : forMaterial).toDouble()),
+                                          Q_ARG(double, s.toDouble()));
+        });
+    }
+
+    // Items of participant `ordem` worth `total`, spread over its materials.
+    void priceItems(int ordem, double total)
+    {
+        const QString id = participant(ordem, "id_cotacao_compra_fornecedor");
+        sql(QStringLiteral("update norva_mat.cotacao_compra_material cm set valor_total = %1 / (select count(*) from "
+                           "norva_mat.cotacao_compra_material x where x.id_cotacao_compra_fornecedor = %2) where "
+                           "cm.id_cotacao_compra_fornecedor = %2")
+                .arg(total)
+                .arg(id));
+    }
+
+    QWidget* list = nullptr;
+    QTableView* grid = nullptr;
+    QString ano, numero, cotacao, material;
+};
+
+void type(QWidget* editor, const QString& name, const QString& text)
+{
+    auto* e = findWidget<QLineEdit>(name, editor);
+    ASSERT_TRUE(e) << qPrintable(name);
+    e->setFocus();
+    e->setText(text);
+    Q_EMIT e->textEdited(text);
+}
+
+void focusOn(QWidget* editor, const QString& name)
+{
+    findWidget<QWidget>(name, editor)->setFocus();
+    QApplication::processEvents();
+}
+
+void choose(QWidget* editor, const QString& name, const QString& itemText)
+{
+    auto* box = findWidget<QComboBox>(name, editor);
+    ASSERT_TRUE(box) << qPrintable(name);
+    const int i = box->findText(itemText);
+    ASSERT_GE(i, 0) << qPrintable(itemText);
+    box->setFocus();
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
+}
+
+// A number shown with the Brazilian separators.
+double shown(QWidget* editor, const QString& name)
+{
+    QString t = findWidget<QLabel>(name, editor)->text();
+    t.remove('.').replace(',', '.');
+    return t.toDouble();
+}
+
+TEST_F(ParticipantPanels, offerTotalFollowsFreightDiscountAndConditionAndIsStoredOnClose)
+{
+    addSuppliers(plainSuppliers(1));
+    priceItems(1, 200);
+    const QString condition = sql("insert into norva_mat.condicao_pagamento_compra (descricao, desconto) values "
+                                  "('COND CINCO', 5) returning id_condicao_pagamento_compra");
+    edit([&](QWidget* editor) {
+        type(editor, "edtDesconto_1", "10");
+        findWidget<QRadioButton>("rdgFretePorConta_1_F", editor)->click();
+        EXPECT_TRUE(findWidget<QWidget>("edtValorFrete_1", editor)->isEnabled());
+        type(editor, "edtValorFrete_1", "15");
+        focusOn(editor, "edtObservacao_1");
+        EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 195); // 200 - 10% + 15
+
+        findWidget<QRadioButton>("rdgFretePorConta_1_R", editor)->click();
+        EXPECT_EQ(findWidget<QLineEdit>("edtValorFrete_1", editor)->text().toDouble(), 0);
+        EXPECT_FALSE(findWidget<QWidget>("edtValorFrete_1", editor)->isEnabled());
+        EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 180);
+
+        choose(editor, "cmbPrazoPagamento_1", "COND CINCO");
+        EXPECT_EQ(findWidget<QComboBox>("edtTipoDesconto_1", editor)->currentText(), "%");
+        EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 190); // 5 % of 200 off
+
+        choose(editor, "edtTipoDesconto_1", "$");
+        EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 195); // 5 off
+        // Nothing is stored while the panel is being typed in.
+        EXPECT_EQ(participant(1, "desconto::numeric(9,2)"), "0.00");
+    });
+    // Closing the editor saved the header typed.
+    EXPECT_EQ(participant(1, "desconto::numeric(9,2) || tipo_desconto || tipo_frete || valor_frete::numeric(9,2) || ' ' || "
+                             "valor_total || ' ' || id_condicao_pagamento_compra"),
+              "5.00VR0.00 195.00 " + condition);
+}
+
+TEST_F(ParticipantPanels, closingChecksTermsPricesAndValidityAndReopens)
+{
+    addSuppliers(plainSuppliers(1));
+    const QString condition = sql("select min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
+                                  "where codigo_fornecedor is null");
+    struct Case {
+        const char* what;
+        double items;
+        const char* conditionId;
+        int leadTime;
+        const char* validity;
+        const char* message;
+    } cases[] = {
+        {"no condition", 100, "null", 10, "null", "É necessário informar os Prazos! "},
+        {"lead time 0", 100, "cond", 0, "null", "É necessário informar os Prazos! "},
+        {"items all 0", 0, "cond", 10, "null", "É necessário digitar os valores dos materiais !"},
+        {"validity yesterday", 100, "cond", 10, "trunc(norva.sysdate()) - 1",
+         "A Data de Validade deve ser maior ou igual a data atual! "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        priceItems(1, c.items);
+        sql(QStringLiteral("update norva_mat.cotacao_compra_fornecedor set id_condicao_pagamento_compra = %1, prazo_entrega = "
+                           "%2, data_validade = %3 where id_cotacao_compra = %4")
+                .arg(QString::fromLatin1(c.conditionId) == "cond" ? condition : QString::fromLatin1(c.conditionId))
+                .arg(c.leadTime)
+                .arg(QString::fromLatin1(c.validity), cotacao));
+        const auto seen = edit([](QWidget* editor) { click(editor, "btnEncerrarCotacao_1"); },
+                               [](ModalAnswerer& a) { a.click("OK"); });
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, c.message);
+        EXPECT_EQ(participant(1, "encerrada"), "0");
+    }
+
+    // Everything given: it closes, and reopens.
+    sql("update norva_mat.cotacao_compra_fornecedor set data_validade = trunc(norva.sysdate()) + 5 where id_cotacao_compra = " +
+        cotacao);
+    priceItems(1, 80);
+    edit([](QWidget* editor) {
+        click(editor, "btnEncerrarCotacao_1");
+        EXPECT_EQ(findWidget<QAbstractButton>("btnEncerrarCotacao_1", editor)->text(), "Desfazer Encerramento Cotação");
+        EXPECT_EQ(findWidget<QWidget>("pnlFornecedor_1", editor)->property("situacao").toString(), "Cotação encerrada");
+        // Every participant closed: winners may be determined, requests no longer change.
+        EXPECT_TRUE(findWidget<QWidget>("b_vencedor", editor)->property("permitido").toBool());
+        EXPECT_FALSE(findWidget<QWidget>("b_ExcluiSolicitacao", editor)->isEnabled());
+    });
+    EXPECT_EQ(participant(1, "encerrada || ' ' || valor_total"), "1 80.00");
+    edit([](QWidget* editor) { click(editor, "btnEncerrarCotacao_1"); });
+    EXPECT_EQ(participant(1, "encerrada"), "0");
+}
+
+TEST_F(ParticipantPanels, closingOrReopeningWhatAnotherBuyerAlreadyDidChangesNothing)
+{
+    addSuppliers(plainSuppliers(1));
+    priceItems(1, 50);
+    const QString condition = sql("select min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
+                                  "where codigo_fornecedor is null");
+    sql("update norva_mat.cotacao_compra_fornecedor set id_condicao_pagamento_compra = " + condition +
+        ", prazo_entrega = 7 where id_cotacao_compra = " + cotacao);
+    struct Case {
+        int shownAs;
+        const char* storedMeanwhile;
+        const char* message;
+    } cases[] = {
+        {0, "1", "Cotação já encerrada por Outro Usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+                 "Atualizar a sua tela! "},
+        {1, "0", "Cotação já Desfeita por Outro Usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+                 "Atualizar a sua tela! "},
+    };
+    for (const Case& c : cases) {
+        adminSql(QStringLiteral("update norva_mat.cotacao_compra_fornecedor set encerrada = %1 where id_cotacao_compra = %2")
+                     .arg(c.shownAs)
+                     .arg(cotacao));
+        const auto seen = edit([&](QWidget* editor) {
+            adminSql(QStringLiteral("update norva_mat.cotacao_compra_fornecedor set encerrada = %1, valor_total = 1 where "
+                                    "id_cotacao_compra = %2")
+                         .arg(QString::fromLatin1(c.storedMeanwhile), cotacao));
+            click(editor, "btnEncerrarCotacao_1");
+        }, [](ModalAnswerer& a) { a.click("OK"); });
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, c.message);
+        EXPECT_EQ(participant(1, "encerrada || ' ' || valor_total"), QString::fromLatin1(c.storedMeanwhile) + " 1.00");
+    }
+}
+
+TEST_F(ParticipantPanels, aSupplierEntersWithItsValidEarlierOfferOrTheDefaults)
+{
+    const QStringList suppliers = plainSuppliers(2);
+    // An earlier offer of the first supplier, valid until next week, in another process.
+    const QString currency = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1");
+    const QString condition = sql("select max(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
+                                  "where codigo_fornecedor is null");
+    const QString earlierProcess = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+    sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa, "
+        "sequencial_local_entrega) values (" + ano + ", " + earlierProcess + ", trunc(norva.sysdate()), 'ANTERIOR', 1, 1)");
+    const QString earlier = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " +
+                                earlierProcess + ") returning id_cotacao_compra");
+    const QString earlierOffer = sql(
+        "insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, codigo_fornecedor, ordem, codigo_moeda, "
+        "desconto, tipo_desconto, tipo_frete, valor_frete, prazo_entrega, id_condicao_pagamento_compra, data_validade) "
+        "values (" + earlier + ", " + suppliers[0] + ", 1, " + currency + ", 3, 'V', 'F', 7, 12, " + condition +
+        ", trunc(norva.sysdate()) + 7) returning id_cotacao_compra_fornecedor");
+    sql("insert into norva_mat.cotacao_compra_forma_pagar (id_cotacao_compra_fornecedor, id_condicao_pagamento_compra) "
+        "values (" + earlierOffer + ", " + condition + ")");
+
+    addSuppliers(suppliers);
+    EXPECT_EQ(participant(1, "codigo_fornecedor || ' ' || codigo_moeda || ' ' || desconto::numeric(9,2) || tipo_desconto || "
+                             "' ' || tipo_frete || valor_frete::numeric(9,2) || ' ' || prazo_entrega || ' ' || "
+                             "id_condicao_pagamento_compra"),
+              suppliers[0] + " " + currency + " 3.00V F7.00 12 " + condition);
+    EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_forma_pagar where id_cotacao_compra_fornecedor = " +
+                  participant(1, "id_cotacao_compra_fornecedor")),
+              "1");
+    EXPECT_EQ(participant(2, "codigo_fornecedor || ' ' || codigo_moeda || ' ' || tipo_frete || ' ' || "
+                             "coalesce(id_condicao_pagamento_compra::text, 'none')"),
+              suppliers[1] + " 1 C none");
+    // Each participant has its items; adding a supplier twice adds nothing.
+    EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf "
+                  "using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao),
+              "4");
+    addSuppliers({suppliers[1]});
+    EXPECT_EQ(participant(3, "count(*)"), "0");
+
+    edit([&](QWidget* editor) {
+        EXPECT_TRUE(findWidget<QWidget>("pnlFornecedor_1", editor)->isVisible());
+        EXPECT_TRUE(findWidget<QWidget>("pnlFornecedor_2", editor)->isVisible());
+        EXPECT_EQ(findWidget<QLineEdit>("edtMoeda_1", editor)->text(), currency);
+        EXPECT_EQ(findWidget<QComboBox>("edtTipoDesconto_1", editor)->currentText(), "$");
+        EXPECT_TRUE(findWidget<QRadioButton>("rdgFretePorConta_2_C", editor)->isChecked());
+        EXPECT_EQ(findWidget<QComboBox>("cmbPrazoPagamento_2", editor)->currentText(), "");
+    });
+}
+
+TEST_F(ParticipantPanels, aContractSupplierQuotesItsItemsAtTheContractPrice)
+{
+    const QString supplier = plainSuppliers(1)[0];
+    const QString contract = adminSql("insert into norva_mat.contrato_fornecedor (codigo_fornecedor, codigo_empresa, "
+                                 "data_validade, prazo_entrega) values (" + supplier +
+                                 ", 1, trunc(norva.sysdate()) + 30, 9) returning id_contrato_fornecedor");
+    const QString item = adminSql("insert into norva_mat.contrato_fornecedor_item (id_contrato_fornecedor, codigo_material, "
+                             "valor_unitario) values (" + contract + ", " + material +
+                             ", 12.5) returning id_contrato_fornecedor_item");
+    addSuppliers({supplier});
+    EXPECT_EQ(sql("select cm.valor_unitario::numeric(9,2) || ' ' || cm.id_contrato_fornecedor_item || ' ' || "
+                  "(cm.valor_total = round(cm.quantidade_compra * 12.5, 2)) from norva_mat.cotacao_compra_material cm join "
+                  "norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " +
+                  cotacao + " and cm.codigo_material = " + material),
+              "12.50 " + item + " true");
+    EXPECT_EQ(participant(1, "prazo_entrega"), "9");
+}
+
+TEST_F(ParticipantPanels, removingTheSecondOfThreeMovesTheThirdIntoItsPlace)
+{
+    const QStringList suppliers = plainSuppliers(3);
+    addSuppliers(suppliers);
+    const QString thirdName = sql("select coalesce(nome_fantasia, razao_social) from norva_mat.fornecedor where "
+                                  "codigo_fornecedor = " + suppliers[2]);
+    const QString secondName = sql("select coalesce(nome_fantasia, razao_social) from norva_mat.fornecedor where "
+                                   "codigo_fornecedor = " + suppliers[1]);
+    const auto seen = edit([&](QWidget* editor) {
+        auto* first = findWidget<QWidget>("pnlFornecedor_1", editor);
+        click(editor, "btnExcluiFornecedor_2");
+        EXPECT_EQ(findWidget<QLabel>("txtRazaoFornecedor_2", editor)->text(), thirdName);
+        EXPECT_TRUE(findWidget<QWidget>("pnlFornecedor_2", editor)->isVisible());
+        EXPECT_FALSE(findWidget<QWidget>("pnlFornecedor_3", editor)->isVisible());
+        EXPECT_LT(first->x(), findWidget<QWidget>("pnlFornecedor_2", editor)->x());
+        // The map has the columns of two participants.
+        QTableView* items = view(editor, "DTVMaterial");
+        EXPECT_GE(column(items, "VALOR_TOTAL_2"), 0);
+    }, [](ModalAnswerer& a) { a.click("Yes"); });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Deseja excluir o participante " + secondName + " ?");
+    EXPECT_EQ(sql("select string_agg(codigo_fornecedor || ':' || ordem, ',' order by ordem) from "
+                  "norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " + cotacao),
+              suppliers[0] + ":1," + suppliers[2] + ":2");
+}
+
+TEST_F(ParticipantPanels, changesAfterAnotherBuyerStoredWinnersAreRefused)
+{
+    addSuppliers(plainSuppliers(2));
+    priceItems(1, 100);
+    priceItems(2, 90);
+    auto winners = [&] {
+        adminSql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " +
+                 participant(2, "id_cotacao_compra_fornecedor"));
+    };
+    // A header change.
+    auto seen = edit([&](QWidget* editor) {
+        winners();
+        type(editor, "edtDesconto_1", "4");
+        focusOn(editor, "DBEdit_Descricao");
+    }, [](ModalAnswerer& a) { a.click("OK"); });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Não é possível alterar os dados, a cotação está encerrada!");
+    EXPECT_EQ(participant(1, "desconto::int"), "0");
+    adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where vencedor = 1");
+
+    // Removing a request: the offers stay as they are.
+    const QString offers = "select string_agg(cm.quantidade || '/' || cm.valor_total, ',' order by id_cotacao_compra_material) "
+                           "from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf using "
+                           "(id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao;
+    const QString before = sql(offers);
+    seen = edit([&](QWidget* editor) {
+        winners();
+        click(editor, "b_ExcluiSolicitacao");
+    }, [](ModalAnswerer& a) { a.click("Yes").click("OK"); });
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[2].text, "Não é possível alterar os dados, a cotação está encerrada!");
+    EXPECT_EQ(sql(offers), before);
+    EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where ano_processo = " + ano +
+                  " and numero_processo = " + numero),
+              "2");
+}
+
+TEST_F(ParticipantPanels, attachmentRoundTripAndAStoredNameWithFolders)
+{
+    addSuppliers(plainSuppliers(1));
+    const QByteArray bytes("%PDF-1.4\nproposta\n\x00\x01\xff", 21);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("proposta.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    Desktop desktop;
+    edit([&](QWidget* editor) {
+        click(editor, "btnAdicDocumento_1");
+        EXPECT_EQ(findWidget<QLabel>("txtAnexo_1", editor)->text(), "proposta.pdf");
+    }, [&](ModalAnswerer& a) {
+        a.then([&](QWidget* chooser) {
+            auto* d = qobject_cast<QFileDialog*>(chooser);
+            ASSERT_TRUE(d);
+            // Typed into the name box, as a user does.
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            name->setText(file);
+            EXPECT_EQ(d->selectedFiles(), QStringList{file});
+            QMetaObject::invokeMethod(d, "accept");
+        });
+    });
+    EXPECT_EQ(participant(1, "nome_anexo || ' ' || length(anexo)"), "proposta.pdf 21");
+
+    // Opening it hands a copy to the desktop; a stored name with folders stays in the private
+    // folder and is never made executable.
+    sql("update norva_mat.cotacao_compra_fornecedor set nome_anexo = '../../x.sh', anexo = 'touch x' where "
+        "id_cotacao_compra = " + cotacao);
+    edit([&](QWidget* editor) {
+        QTest::mouseClick(findWidget<QLabel>("txtAnexo_1", editor), Qt::LeftButton);
+    });
+    ASSERT_EQ(desktop.opened.size(), 1);
+    const QFileInfo copy(desktop.opened[0]);
+    EXPECT_EQ(copy.fileName(), "x.sh");
+    EXPECT_TRUE(copy.absolutePath().startsWith(QDir::tempPath()));
+    EXPECT_NE(copy.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_FALSE(copy.isExecutable());
+    QFile f(copy.absoluteFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("touch x"));
+
+    edit([&](QWidget* editor) { click(editor, "btnExcDocumento_1"); });
+    EXPECT_EQ(participant(1, "coalesce(nome_anexo, 'none') || coalesce(length(anexo), 0)"), "none0");
+}
+
+// Item and offer totals against figures worked out by hand, and the order generation's reading
+// of the tax type "$" (IPI an amount, ICMS a rate).
+TEST_F(ParticipantPanels, itemAndOfferTotalsAndTheOrderLinesFollowTheTaxType)
+{
+    addSuppliers(plainSuppliers(1));
+    const QString id = participant(1, "id_cotacao_compra_fornecedor");
+    const QStringList materials = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
+                                      "norva_mat.cotacao_compra_material where id_cotacao_compra_fornecedor = " + id)
+                                      .split(',');
+    ASSERT_EQ(materials.size(), 2);
+    // 3 x 10 = 30 of goods; with "%" IPI 10 and ICMS 18 add 8.40; ST 1.50, item discount 2,
+    // surcharge 0.50: 38.40. With "$" the IPI 5 is an amount and the ICMS 18 % of 30 is 5.40: 40.40.
+    auto item = [&](const QString& material, const char* tipo, const char* ipi) {
+        sql(QStringLiteral("update norva_mat.cotacao_compra_material set quantidade = 3, quantidade_compra = 3, "
+                           "valor_unitario = 10, tipo_imposto = '%1', valor_imposto = %2, percentual_icms = 18, "
+                           "valor_icms_st = 1.5, valor_desconto = 2, valor_acrescimo = 0.5, valor_total = "
+                           "norva_mat.cotacao_item_total(3, 10, '%1', %2, 18, 1.5, 2, 0.5) where "
+                           "id_cotacao_compra_fornecedor = %3 and codigo_material = %4")
+                .arg(QString::fromLatin1(tipo), QString::fromLatin1(ipi), id, material));
+    };
+    item(materials[0], "P", "10");
+    item(materials[1], "V", "5");
+    EXPECT_EQ(sql("select string_agg(valor_total::numeric(9,2)::text, ' ' order by codigo_material) from "
+                  "norva_mat.cotacao_compra_material where id_cotacao_compra_fornecedor = " + id),
+              "38.40 40.40");
+    EXPECT_EQ(sql("select norva_mat.cotacao_item_total(3, 0.333333, 'P', 0, 0, 0, 0, 0)"), "1.00");
+    // Items 78.80, freight 10, discount 10 % (7.88), surcharge 2: 82.92; a discount of 10 as an
+    // amount: 80.80; the header as stored (nothing given): 78.80.
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ", 10, 10, 'P', 2, 'V')"), "82.92");
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ", 10, 10, 'V', 2, 'V')"), "80.80");
+    EXPECT_EQ(sql("select norva_mat.cotacao_oferta_total(" + id + ")"), "78.80");
+
+    adminSql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " + id);
+    sql("select norva_mat.pkg_cotacao_compra__gerar_ordem_compra(" + ano + ", " + numero + ")");
+    EXPECT_EQ(sql("select string_agg(ic.percentual_ipi::numeric(9,4) || '/' || ic.percentual_icms::numeric(9,4), ' ' "
+                  "order by ic.codigo_material) from norva_mat.item_compra ic join norva_mat.ordem_compra o using "
+                  "(ano_ordem_compra, numero_ordem_compra) where o.ano_processo = " + ano + " and o.numero_processo = " +
+                  numero),
+              "10.0000/18.0000 16.6667/18.0000");
+
+    // The items grid shows quantities with two decimals.
+    edit([](QWidget* editor) {
+        // The loading notice was shown black at 170, its text readable.
+        auto* notice = findWidget<QWidget>("FLoading", editor);
+        ASSERT_TRUE(notice);
+        EXPECT_NEAR(notice->windowOpacity(), 170 / 255.0, 0.01);
+        EXPECT_EQ(notice->palette().color(QPalette::Window), QColor(Qt::black));
+        QTableView* items = view(editor, "DTVMaterial");
+        ASSERT_GT(items->model()->rowCount(), 0);
+        EXPECT_TRUE(text(items, 0, "QUANTIDADE_SOLICITACAO").contains(QRegularExpression(",\\d\\d$")))
+            << qPrintable(text(items, 0, "QUANTIDADE_SOLICITACAO"));
+    });
+}
+
+TEST_F(ParticipantPanels, enablingAndColoursOfOpenInvitedAndClosedParticipants)
+{
+    addSuppliers(plainSuppliers(4));
+    const QString condition = sql("select min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
+                                  "where codigo_fornecedor is null");
+    sql("update norva_mat.cotacao_compra_fornecedor set enviou_proposta = 1 where ordem = 2 and id_cotacao_compra = " + cotacao);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1, prazo_entrega = 5, id_condicao_pagamento_compra = " +
+             condition + " where ordem in (3, 4) and id_cotacao_compra = " + cotacao);
+    auto check = [&](bool mayExtend) {
+        edit([&](QWidget* editor) {
+            struct Case {
+                int k;
+                bool open;
+                const char* picture;
+                const char* closedColour;
+            } cases[] = {{1, true, "", "#ffffff"},
+                         {2, true, "Liberado para digitação de preços", "#ffffff"},
+                         {3, false, "Cotação encerrada", "#d7ffff"},
+                         {4, false, "Cotação encerrada", "#ffffce"}};
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.k);
+                auto w = [&](const char* name) { return findWidget<QWidget>(QStringLiteral("%1_%2").arg(name).arg(c.k), editor); };
+                EXPECT_EQ(w("pnlFornecedor")->property("situacao").toString(), c.picture);
+                EXPECT_EQ(w("edtMoeda")->isEnabled(), c.open);
+                EXPECT_EQ(w("edtMoeda")->property("cor").toString(), c.closedColour);
+                EXPECT_EQ(w("btnExcluiFornecedor")->isEnabled(), c.open);
+                EXPECT_FALSE(w("edtValorFrete")->isEnabled()); // freight by the sender
+                EXPECT_EQ(w("edtPrazoEntrega")->isEnabled(), c.open || mayExtend);
+                EXPECT_EQ(w("btnEncerrarCotacao")->isEnabled(), true);
+                EXPECT_FALSE(w("btnObservacao")->isEnabled()); // its dialog comes later
+            }
+        });
+    };
+    adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 1 where username = 'COMPRADOR'");
+    check(true);
+    // A user with no employee row may not extend a closed offer.
+    const QString employee = adminSql("select codigo_funcionario from norva_rh.funcionario where username = 'COMPRADOR'");
+    adminSql("update norva_rh.funcionario set username = null where username = 'COMPRADOR'");
+    check(false);
+    adminSql("update norva_rh.funcionario set username = 'COMPRADOR' where codigo_funcionario = " + employee);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    startModule();
+    const int rc = RUN_ALL_TESTS();
+    stopModule();
+    return rc;
+}
+
+#include "test_participant_panels.moc"
