@@ -8,7 +8,7 @@ BUILD="${NORVA_BUILD_DIR:-$ROOT/build}"
 PGBIN=/usr/lib/postgresql/15/bin
 PACKAGES=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libpq-dev
           postgresql-15 postgresql-15-orafce libxlsxwriter-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core)
+          libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core poppler-utils)
 
 log() { printf '==> %s\n' "$*" >&2; }
 

@@ -33,13 +33,12 @@ TF_CotacaoCompra* F_CotacaoCompra = nullptr;
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
-constexpr int kListaSituacao = 99;
 
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
-// among the codes of the scratch list 99. The per-process figures come from set functions of
-// the database that the planner inlines and drives from each process through its indexes
-// (their arguments are plain columns, or PostgreSQL would not inline them); the day is
+// among the codes of the scratch list kListaSituacao. The per-process figures come from set
+// functions of the database that the planner inlines and drives from each process through its
+// indexes (their arguments are plain columns, or PostgreSQL would not inline them); the day is
 // computed once per statement, in H.
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
@@ -75,7 +74,7 @@ const QStringList kSqlMaintable = {
     QStringLiteral("          CROSS JOIN LATERAL norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao, H.hoje) s"),
     QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, H.hoje) f"),
     QStringLiteral("         WHERE p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
-    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = 99)"),
+    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
 
@@ -84,21 +83,6 @@ const QStringList kSqlMaintable = {
 const QStringList& SqlListaProcessos()
 {
     return kSqlMaintable;
-}
-
-QString situacaoCompraTexto(int codigo)
-{
-    switch (codigo) {
-    case 1: return QStringLiteral("Pendente");
-    case 2: return QStringLiteral("Liberado Aprovação");
-    case 3: return QStringLiteral("Aprovado");
-    case 4: return QStringLiteral("Reprovado");
-    case 5: return QStringLiteral("Aguardando Recebimento");
-    case 6: return QStringLiteral("Recebimento em Atraso");
-    case 7: return QStringLiteral("Recebimento Parcial");
-    case 8: return QStringLiteral("Recebimento Integral");
-    default: return QStringLiteral("Baixadas");
-    }
 }
 
 TF_CotacaoCompra::TF_CotacaoCompra(QWidget* parent)
@@ -388,15 +372,21 @@ void TF_CotacaoCompra::FormShow()
 
 void TF_CotacaoCompra::preencheFiltroSituacao()
 {
-    const std::pair<QCheckBox*, std::vector<int>> codigos[] = {
-        {ckbPendente, {1}},  {ckbLiberadoAprovacao, {2}},    {ckbAprovado, {3}},  {ckbReprovado, {4}},
-        {ckbAguardandoRecebimento, {5}}, {ckbRecebidas, {6, 7, 8}}, {ckbBaixadas, {9}},
+    using S = SituacaoCompra;
+    const std::pair<QCheckBox*, std::vector<S>> codigos[] = {
+        {ckbPendente, {S::Pendente}},
+        {ckbLiberadoAprovacao, {S::LiberadoAprovacao}},
+        {ckbAprovado, {S::Aprovado}},
+        {ckbReprovado, {S::Reprovado}},
+        {ckbAguardandoRecebimento, {S::AguardandoRecebimento}},
+        {ckbRecebidas, {S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral}},
+        {ckbBaixadas, {S::Baixada}},
     };
     QStringList marcados;
     for (const auto& [box, lista] : codigos)
         if (box->isChecked())
-            for (int c : lista)
-                marcados << QString::number(c);
+            for (S c : lista)
+                marcados << QString::number(int(c));
     // The list emptied and refilled in one statement (one round trip); the codes travel as one
     // bound text, none checked leaving it empty.
     db::Query q;
@@ -446,9 +436,9 @@ void TF_CotacaoCompra::Q_MaintableAfterScroll(db::Query& q)
     bool enviar = false;
     bool historico = false;
     if (q.active() && !q.isEmpty()) {
-        const QString s = q.fieldByName(QStringLiteral("SITUACAO_COMPRA")).asString();
-        enviar = s != QLatin1String("Pendente") && s != QStringLiteral("Liberado Aprovação") &&
-                 s != QLatin1String("Reprovado");
+        const auto s = SituacaoCompra(q.fieldByName(QStringLiteral("CODIGO_SITUACAO_COMPRA")).asInteger());
+        enviar = s != SituacaoCompra::Pendente && s != SituacaoCompra::LiberadoAprovacao &&
+                 s != SituacaoCompra::Reprovado;
         historico = q.fieldByName(QStringLiteral("EXISTE_HISTORICO")).asFloat() > 0;
     }
     // What the current row allows is kept on the buttons; they are enabled once their screens
@@ -482,6 +472,7 @@ void TF_CotacaoCompra::Q_MaintableAfterInsert(db::Query& q)
     set("NOME_USUARIO", fw::CurrentUser());
     set("SITUACAO", QStringLiteral("D"));
     set("SITUACAO_COMPRA", QStringLiteral("Pendente"));
+    set("CODIGO_SITUACAO_COMPRA", int(SituacaoCompra::Pendente));
     set("REDESPACHO", 0);
     set("QTDE_GRID", QStringLiteral("0/0"));
     set("SITUACAO_COR_GRID", QStringLiteral("vermelho"));
