@@ -1,8 +1,14 @@
 // norva-db: creates and upgrades the suite database from the numbered SQL scripts under sql/.
 //
-//   norva-db create   CONNINFO [--demo] [--scale N]   create the database if missing, then upgrade
+//   norva-db create   CONNINFO [--demo] [--scale N] [--all-in-period]
+//                                                     create the database if missing, then upgrade
 //   norva-db upgrade  CONNINFO                        apply the scripts not applied yet
-//   norva-db demo     CONNINFO [--scale N]            load the demo company group (once)
+//   norva-db demo     CONNINFO [--scale N] [--all-in-period]
+//                                                     load the demo company group (once)
+//
+// --scale N multiplies the demo's processes, requests, suppliers, receipts and titles by N;
+// the processes spread over the months before today, unless --all-in-period puts every one
+// of them in the quotation list's default period (the last 30 days).
 //   norva-db template CONNINFO                        (re)build the database that tests clone
 //   norva-db version  CONNINFO                        print the applied script numbers
 //
@@ -14,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -258,7 +265,7 @@ void upgrade(const std::string& conninfo)
         std::cerr << "norva-db: applied " << count << " script(s) to " << PQdb(c.get()) << "\n";
 }
 
-void loadDemo(const std::string& conninfo, int scale, bool onlyIfMissing)
+void loadDemo(const std::string& conninfo, int scale, bool allInPeriod, bool onlyIfMissing)
 {
     Conn c = connect(conninfo);
     exec(c.get(), "create table if not exists public.norva_demo (scale integer not null,"
@@ -275,9 +282,14 @@ void loadDemo(const std::string& conninfo, int scale, bool onlyIfMissing)
     exec(c.get(), "begin");
     try {
         exec(c.get(), "select set_config('norva.demo_scale', $1, true)", {std::to_string(scale)});
+        exec(c.get(), "select set_config('norva.demo_todos_no_periodo', $1, true)", {allInPeriod ? "1" : "0"});
         for (const auto& path : files) {
             try {
+                const auto start = std::chrono::steady_clock::now();
                 exec(c.get(), readFile(path));
+                if (scale > 1)
+                    std::cerr << "norva-db:   " << path.filename().string() << " "
+                              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n";
             } catch (const std::exception& e) {
                 throw std::runtime_error(path.filename().string() + ": " + e.what());
             }
@@ -312,7 +324,7 @@ void buildTemplate(const std::string& conninfo)
     exec(admin.get(), "create database " + quoteIdent(admin.get(), building) + " template template0 encoding 'UTF8'");
     const std::string buildInfo = withDbname(conninfo, building);
     upgrade(buildInfo);
-    loadDemo(buildInfo, 1, true);
+    loadDemo(buildInfo, 1, false, true);
     exec(admin.get(), "alter database " + quoteIdent(admin.get(), building) + " rename to " + quoteIdent(admin.get(), db));
     exec(admin.get(), "alter database " + quoteIdent(admin.get(), db) + " is_template true");
     exec(admin.get(), "comment on database " + quoteIdent(admin.get(), db) + " is '" + fingerprint + "'");
@@ -337,7 +349,7 @@ bool hasFlag(const std::vector<std::string>& args, const std::string& flag)
 
 int usage()
 {
-    std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N]\n";
+    std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N] [--all-in-period]\n";
     return 2;
 }
 
@@ -355,13 +367,13 @@ int main(int argc, char** argv)
             ensureDatabase(conninfo);
             upgrade(conninfo);
             if (hasFlag(args, "--demo"))
-                loadDemo(conninfo, scaleArg(args), true);
+                loadDemo(conninfo, scaleArg(args), hasFlag(args, "--all-in-period"), true);
         } else if (cmd == "upgrade") {
             upgrade(conninfo);
         } else if (cmd == "demo") {
             ensureDatabase(conninfo);
             upgrade(conninfo);
-            loadDemo(conninfo, scaleArg(args), false);
+            loadDemo(conninfo, scaleArg(args), hasFlag(args, "--all-in-period"), false);
         } else if (cmd == "template") {
             buildTemplate(conninfo);
         } else if (cmd == "version") {
