@@ -179,7 +179,7 @@ void TF_Preview::generate()
                 L_Status->setText(QStringLiteral("Gerando página %1 ...").arg(page));
                 L_Status->repaint();
             };
-            ScopeExit clear([this] { report_->OnPage = nullptr; });
+            ScopeExit clear([r = report_] { r->OnPage = nullptr; });
             ppViewer1->setPages(report_->generate());
         } catch (...) {
             failed = true;
