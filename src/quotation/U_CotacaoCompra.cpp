@@ -3,10 +3,10 @@
 #include "db/Connection.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
-#include "framework/DeploymentSettings.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
+#include "framework/PortalLinkService.h"
 #include "framework/ServerSession.h"
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
@@ -14,15 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStyleOptionViewItem>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -571,41 +566,11 @@ void TF_CotacaoCompra::LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra)
     const QString servico = Q_Parametros->fieldByName(QStringLiteral("URL_CRIPTOGRAFIA_COTACAO")).asString().trimmed();
     const QString portal = Q_Parametros->fieldByName(QStringLiteral("URL_PROCESSO_WEB")).asString();
 
-    const QUrl url(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed())));
-    // The service's account travels in the basic-authentication header: only over TLS with the
-    // server's certificate checked, unless the installation explicitly allows plain http.
-    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const bool httpPermitido = fw::deploymentSetting(QStringLiteral("portal_web/permite_http")) == QLatin1String("1") &&
-                               url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
-    if (!url.isValid() || servico.isEmpty() || (!https && !httpPermitido)) {
-        qWarning("norva: web-portal link service refused: it must be reached over https");
+    if (servico.isEmpty())
         throw fw::Error(falha);
-    }
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const QString usuario = fw::deploymentSetting(QStringLiteral("portal_web/usuario"));
-    const QString senha = fw::deploymentSetting(QStringLiteral("portal_web/senha"));
-    if (!usuario.isEmpty() || !senha.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (usuario + ':' + senha).toUtf8().toBase64());
-
-    QNetworkAccessManager manager; // keeps the service's cookies for this call
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(30000);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray corpo = reply->readAll();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    if (!ok)
-        qWarning("norva: web-portal link service failed: %s", qPrintable(reply->errorString()));
-    reply->deleteLater();
-    if (!ok || corpo.size() < 2)
+    const QByteArray corpo =
+        fw::portalLinkGet(QUrl(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed()))), falha);
+    if (corpo.size() < 2)
         throw fw::Error(falha);
     const QString texto = QString::fromUtf8(corpo);
     URLcriptografado = portal + texto.mid(1, texto.size() - 2);

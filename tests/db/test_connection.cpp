@@ -133,6 +133,18 @@ TEST_F(ConnectionTest, queryWithoutReachableDatabaseIsAnError)
     EXPECT_EQ(e.sqlState(), "08001");
     EXPECT_FALSE(e.message().isEmpty());
     EXPECT_FALSE(closed.connected());
+
+    // A connection string libpq cannot read (a password typed with a blank) is never echoed:
+    // libpq's own message quotes the piece after the blank.
+    for (const QString& info : {QStringLiteral("host=/nonexistent/socket password=minha senhasecreta"),
+                                QStringLiteral("postgresql://u:senhasecreta@/x?sslmode=talvez%%")}) {
+        SCOPED_TRACE(info.toStdString());
+        closed.connectInfo = [info](const QStringList&) { return info; };
+        const DbError bad = errorOf([&] { q.open(); });
+        EXPECT_EQ(bad.sqlState(), "08001");
+        EXPECT_FALSE(QString(bad.what()).contains("senhasecreta")) << bad.what();
+        EXPECT_TRUE(bad.message().contains("inválida")) << bad.what();
+    }
 }
 
 // A connection of its own logs in from the parameter list and runs the after-connect hook,

@@ -10,8 +10,11 @@
 #include "framework/SampleSession.h"
 #include "framework/pdf_text.h"
 #include "framework/xlsx_reader.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -148,6 +151,9 @@ TEST(ReportEngine, groupedReportReadsBackFromItsPdf)
     TestReport t;
     const QString pdf = dir.filePath("teste.pdf");
     t.rep.exportToPdf(pdf);
+    QDir().mkpath(artifactsDir());
+    QFile::remove(artifactsDir() + "/report-test.pdf");
+    QFile::copy(pdf, artifactsDir() + "/report-test.pdf"); // for a look at the pages
     const QString text = pdfText(pdf);
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2);
