@@ -95,7 +95,7 @@ void generate(PGconn* admin)
                " from norva_mat.material order by codigo_material limit 3) m where o.ano_ordem_compra = " +
                    std::to_string(kYear));
     run(admin, "commit");
-    run(admin, "analyze");
+    run(admin, "vacuum analyze");
 }
 
 // Turns the policies of every table that has them on or off (the tables with policies are

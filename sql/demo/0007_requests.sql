@@ -1,6 +1,6 @@
 -- Demo company group: purchase requests outside any process, in every request situation, some
--- with attached files. Scale N gives 77 × N of them. The requests of the purchase processes
--- are made by the process script with the same helpers.
+-- with attached files: 77 of them (scale N copies them N times, see 0009_scale.sql). The
+-- requests of the purchase processes are made by the process script with the same helpers.
 
 -- Requesting employees of each company.
 create function pg_temp.demo_requisitante(empresa integer, n bigint) returns integer
@@ -148,7 +148,6 @@ $$;
 -- off and 3 of another origin (forma 2), which quotations never offer.
 do $$
 declare
-  escala integer := pg_temp.demo_escala();
   hoje oracle.date := pg_temp.demo_hoje();
   i integer;
   k integer;
@@ -159,7 +158,7 @@ declare
   v_data oracle.date;
   v_numero integer;
 begin
-  for i in 1 .. 77 * escala loop
+  for i in 1 .. 77 loop
     k := (i - 1) % 77;
     v_empresa := case when k < 36 then 1 when k < 48 then 2 when k < 56 then 3 else 1 + k % 3 end;
     v_situacao := case when k < 56 then 'S' when k < 66 then 'P' when k < 71 then 'N' else 'S' end;

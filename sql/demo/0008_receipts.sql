@@ -1,8 +1,9 @@
 -- Demo company group: goods receipts of the last year (entry notes and their items), the
--- source of the "last purchases" of every screen. Scale N gives 100 × N notes of one to four
--- items, each from a supplier of those materials and each delivering a purchase order placed
--- outside the quotation (a direct order, without process) a week or two before; receipts of
--- the demo's own purchase processes are made by the process script.
+-- source of the "last purchases" of every screen: 100 notes of one to four items (scale N
+-- copies them N times, see 0009_scale.sql), each from a supplier of those materials and each
+-- delivering a purchase order placed outside the quotation (a direct order, without process)
+-- a week or two before; receipts of the demo's own purchase processes are made by the
+-- process script.
 
 -- Price per request (purchase) unit of a material from a supplier on a day: the reference
 -- price, a supplier's own level (-10% .. +15%) and a slow drift over the year.
@@ -16,7 +17,6 @@ $$;
 
 do $$
 declare
-  escala integer := pg_temp.demo_escala();
   hoje oracle.date := pg_temp.demo_hoje();
   i integer;
   v_fornecedor integer;
@@ -27,11 +27,13 @@ declare
   v_ano integer;
   v_numero integer;
 begin
-  for i in 1 .. 100 * escala loop
-    -- A supplier with materials registered, active or not (receipts are history).
+  for i in 1 .. 100 loop
+    -- A supplier with materials registered, active or not (receipts are history), among the
+    -- demo's first 36, whatever the scale.
     select f.codigo_fornecedor into v_fornecedor
       from norva_mat.fornecedor f
-     where exists (select 1 from norva_mat.material_fornecedor mf where mf.codigo_fornecedor = f.codigo_fornecedor)
+     where f.codigo_fornecedor <= 36
+       and exists (select 1 from norva_mat.material_fornecedor mf where mf.codigo_fornecedor = f.codigo_fornecedor)
      order by pg_temp.demo_h(i, f.codigo_fornecedor)
      limit 1;
     v_empresa := case when pg_temp.demo_h(i, 81) % 10 < 7 then 1 else 2 end;

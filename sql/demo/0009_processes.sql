@@ -1,9 +1,9 @@
 -- Demo company group: purchase processes in every situation of the quotation list (codes 1 to
 -- 9), each with its requests, participants, offers, winners, orders, instalments, approvals,
--- deliveries and write-offs as far as its stage goes. Scale N gives 30 × N processes; per
--- block of 30, six are "Pendente" (one per stage of an open quotation: no participant yet,
--- invitations sent, prices coming in, all offers closed, winners chosen, orders generated but
--- not released) and three are in each of the codes 2 to 9.
+-- deliveries and write-offs as far as its stage goes: 30 processes (scale N copies them N
+-- times, see 0009_scale.sql); six are "Pendente" (one per stage of an open quotation: no
+-- participant yet, invitations sent, prices coming in, all offers closed, winners chosen,
+-- orders generated but not released) and three are in each of the codes 2 to 9.
 --
 -- The stages this module drives run through the suite database's own routines
 -- (gera_cotacao_material, apurar_vencedor, gerar_ordem_compra, liberar_ordem_compra) with the
@@ -41,7 +41,6 @@ JUVPRgo=', 'base64') as conteudo;
 
 do $$
 declare
-  escala integer := pg_temp.demo_escala();
   hoje timestamp := pg_temp.demo_hoje()::timestamp;
   meses text[] := array['JANEIRO', 'FEVEREIRO', 'MARÇO', 'ABRIL', 'MAIO', 'JUNHO', 'JULHO', 'AGOSTO',
                         'SETEMBRO', 'OUTUBRO', 'NOVEMBRO', 'DEZEMBRO'];
@@ -76,7 +75,7 @@ declare
   r record;
   o record;
 begin
-  for p in 1 .. 30 * escala loop
+  for p in 1 .. 30 loop
     k := (p - 1) % 30;
     v_codigo := case when k < 6 then 1 else 2 + (k - 6) / 3 end;
     v_etapa := case when k < 6 then k else 5 end;
@@ -164,7 +163,8 @@ begin
     continue when v_etapa = 0;
 
     -- Participants: contract holders of these materials first, then suppliers of the group
-    -- (active, entity active, homologated for the type where BRC applies).
+    -- (active, entity active, homologated for the type where BRC applies), among the demo's
+    -- first 36 suppliers whatever the scale.
     v_qtde_part := case when v_etapa in (1, 2) then 2 + p % 2 else 3 + case when p % 5 = 0 then 1 else 0 end end;
     v_n := 0;
     for r in
@@ -172,7 +172,7 @@ begin
         from norva_mat.fornecedor f
         join norva_ven.entidade e on e.id_entidade = f.id_entidade
         join demo_fornecedor d on d.codigo = f.codigo_fornecedor
-       where f.situacao = 'A' and e.ativa = 1
+       where f.codigo_fornecedor <= 36 and f.situacao = 'A' and e.ativa = 1
          and exists (select 1 from norva_mat.grupo_fornecedor gf
                       where gf.codigo_fornecedor = f.codigo_fornecedor
                         and gf.codigo_familia = v_familia and gf.codigo_grupo = v_grupo)

@@ -6,6 +6,11 @@
 -- business days of the company. Titles due more than two days ago are paid, except one in
 -- eight, which is overdue.
 create temp table demo_titulo on commit drop as
+select x.*,
+       -- what the earlier instalments of the note add up to: the last one takes the remainder
+       coalesce(sum(x.valor_base) over (partition by x.sequencial_nota_entrada order by x.parcela
+                                        rows between unbounded preceding and 1 preceding), 0) as valor_anteriores
+  from (
 select n.sequencial_nota_entrada, n.nota_entrada, n.codigo_empresa, n.codigo_fornecedor, n.data_emissao,
        t.parcela, t.parcelas, t.dias,
        round(v.total * t.parcela_pct / 100, 2) as valor_base, v.total
@@ -16,7 +21,7 @@ select n.sequencial_nota_entrada, n.nota_entrada, n.codigo_empresa, n.codigo_for
     select x.parcela, x.parcelas, x.dias, x.parcela_pct
       from (values (1, 1, 28, 100.0), (1, 2, 30, 50.0), (2, 2, 60, 50.0),
                    (1, 3, 28, 33.33), (2, 3, 42, 33.33), (3, 3, 56, 33.34)) x(parcela, parcelas, dias, parcela_pct)
-     where x.parcelas = 1 + pg_temp.demo_h(n.sequencial_nota_entrada, 131) % 3) t;
+     where x.parcelas = 1 + pg_temp.demo_h(n.sequencial_nota_entrada, 131) % 3) t) x;
 
 insert into norva_fin.titulo_pagar
   (numero_titulo, numero_titulo_banco, valor, data_emissao, data_vencimento, data_vencimento_original,
@@ -25,10 +30,7 @@ insert into norva_fin.titulo_pagar
 select t.nota_entrada || '-' || t.parcela,
        case when d.forma_lancamento = 'B' then '109' || lpad((pg_temp.demo_h(t.sequencial_nota_entrada, t.parcela) % 100000000)::text, 8, '0') end,
        -- The last instalment takes the remainder, so the instalments add up to the note.
-       case when t.parcela = t.parcelas
-            then t.total - coalesce((select sum(x.valor_base) from demo_titulo x
-                                      where x.sequencial_nota_entrada = t.sequencial_nota_entrada and x.parcela < t.parcela), 0)
-            else t.valor_base end,
+       case when t.parcela = t.parcelas then t.total - t.valor_anteriores else t.valor_base end,
        t.data_emissao,
        norva_fin.pkg_financeiro__vencimento_prorrogado(t.codigo_empresa, (t.data_emissao + t.dias)::oracle.date),
        norva_fin.pkg_financeiro__vencimento_prorrogado(t.codigo_empresa, (t.data_emissao + t.dias)::oracle.date),
@@ -60,6 +62,33 @@ update norva_fin.titulo_pagar t
 -- quotation editor has credits to show; each credit is smaller than the largest open title of
 -- its supplier at that company. Per block of ten: six pending, two identified (the payments
 -- made with them add up to their value) and two identified in part.
+-- The credits of block b (ten per block) come from the notes whose position in number order
+-- leaves remainder b when divided by the scale (at scale 1, every note), so each credit weighs
+-- the same number of notes whatever the scale; a note gives at most one credit.
+create temp table demo_nota_credito on commit drop as
+select (row_number() over (order by e.sequencial_nota_entrada) - 1) % pg_temp.demo_escala() as bloco,
+       e.sequencial_nota_entrada
+  from norva_mat.nota_entrada e
+ where not exists (select 1 from norva_mat.nota_devolucao d where d.sequencial_nota_entrada = e.sequencial_nota_entrada);
+create index on demo_nota_credito (bloco, sequencial_nota_entrada);
+analyze demo_nota_credito;
+-- Suppliers invited to a quotation without orders yet (the credits below leave them as they are).
+create temp table demo_fornecedor_cotando on commit drop as
+select distinct cf.codigo_fornecedor
+  from norva_mat.cotacao_compra_fornecedor cf
+  join norva_mat.cotacao_compra c on c.id_cotacao_compra = cf.id_cotacao_compra
+ where not exists (select 1 from norva_mat.ordem_compra o
+                    where o.ano_processo = c.ano_processo and o.numero_processo = c.numero_processo);
+alter table demo_fornecedor_cotando add primary key (codigo_fornecedor);
+-- The largest open title in reais of each supplier at each company (the credits below pay
+-- titles in part without writing them off, so this stays as it is).
+create temp table demo_titulo_aberto on commit drop as
+select distinct on (t.codigo_fornecedor, t.codigo_empresa) t.codigo_fornecedor, t.codigo_empresa, t.sequencial_titulo_pagar, t.valor
+  from norva_fin.titulo_pagar t
+ where t.codigo_indice = 1 and t.data_baixa is null
+ order by t.codigo_fornecedor, t.codigo_empresa, t.valor desc, t.sequencial_titulo_pagar;
+alter table demo_titulo_aberto add primary key (codigo_fornecedor, codigo_empresa);
+
 do $$
 declare
   escala integer := pg_temp.demo_escala();
@@ -79,25 +108,19 @@ begin
     k := (i - 1) % 10;
     select e.sequencial_nota_entrada, e.codigo_empresa, e.codigo_fornecedor, e.data_entrada,
            (select sum(it.valor_total) from norva_mat.item_entrada it where it.sequencial_nota_entrada = e.sequencial_nota_entrada) as total,
-           (select t.sequencial_titulo_pagar from norva_fin.titulo_pagar t
-             where t.codigo_fornecedor = e.codigo_fornecedor and t.codigo_empresa = e.codigo_empresa
-               and t.codigo_indice = 1 and t.data_baixa is null
-             order by t.valor desc, t.sequencial_titulo_pagar limit 1) as titulo
+           ta.sequencial_titulo_pagar as titulo
       into n
-      from norva_mat.nota_entrada e
-     where e.data_entrada < hoje - 5
-       and not exists (select 1 from norva_mat.nota_devolucao d where d.sequencial_nota_entrada = e.sequencial_nota_entrada)
-       and exists (select 1 from norva_fin.titulo_pagar t
-                    where t.codigo_fornecedor = e.codigo_fornecedor and t.codigo_empresa = e.codigo_empresa
-                      and t.codigo_indice = 1 and t.data_baixa is null and t.valor >= 50)
-     order by exists (select 1 from norva_mat.cotacao_compra_fornecedor cf
-                        join norva_mat.cotacao_compra c on c.id_cotacao_compra = cf.id_cotacao_compra
-                       where cf.codigo_fornecedor = e.codigo_fornecedor
-                         and not exists (select 1 from norva_mat.ordem_compra o
-                                          where o.ano_processo = c.ano_processo and o.numero_processo = c.numero_processo)) desc,
+      from demo_nota_credito b
+      join norva_mat.nota_entrada e on e.sequencial_nota_entrada = b.sequencial_nota_entrada
+      join demo_titulo_aberto ta on ta.codigo_fornecedor = e.codigo_fornecedor and ta.codigo_empresa = e.codigo_empresa
+     where b.bloco = (i - 1) / 10
+       and e.data_entrada < hoje - 5
+       and ta.valor >= 50
+     order by exists (select 1 from demo_fornecedor_cotando f where f.codigo_fornecedor = e.codigo_fornecedor) desc,
               pg_temp.demo_h(i, e.sequencial_nota_entrada)
      limit 1;
-    exit when n.sequencial_nota_entrada is null;
+    continue when n.sequencial_nota_entrada is null;
+    delete from demo_nota_credito where sequencial_nota_entrada = n.sequencial_nota_entrada;
 
     select t.valor into v_valor from norva_fin.titulo_pagar t where t.sequencial_titulo_pagar = n.titulo;
     v_valor := greatest(10, round(least(n.total * (10 + pg_temp.demo_h(i, 141) % 30) / 100.0, v_valor * 0.9), 2));

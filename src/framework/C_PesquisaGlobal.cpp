@@ -1,6 +1,7 @@
 #include "framework/C_PesquisaGlobal.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
 #include "framework/Dialogs.h"
@@ -204,10 +205,7 @@ void TF_PesquisaGlobal::B_OKClick()
 
 QVariant TF_PesquisaGlobal::Open()
 {
-    struct CloseQuery {
-        db::Query* q;
-        ~CloseQuery() { q->close(); }
-    } closeQuery{Query};
+    ScopeExit closeQuery([q = Query] { q->close(); });
     // What the window shows on every show, done before it appears so that a statement the
     // server refuses raises from here and no empty window is left.
     Pesquisar1->setEnabled(WordSearch);

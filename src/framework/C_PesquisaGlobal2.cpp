@@ -1,6 +1,7 @@
 #include "framework/C_PesquisaGlobal2.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "db/SqlText.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
@@ -252,10 +253,7 @@ TF_PesquisaGlobal2::~TF_PesquisaGlobal2() = default;
 QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style)
 {
-    struct CloseQuery {
-        db::Query* q;
-        ~CloseQuery() { q->close(); }
-    } closeQuery{Query};
+    ScopeExit closeQuery([q = Query] { q->close(); });
     openWrapped({QStringLiteral("SELECT * FROM (")}, SQL,
                 {QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker});
     wordSearch_ = Style == pgWordSearch;

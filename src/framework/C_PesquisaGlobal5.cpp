@@ -1,6 +1,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/DBGrid.h"
 #include "framework/Exceptions.h"
 #include "framework/FilterCondition.h"
@@ -72,10 +73,7 @@ void TF_PesquisaGlobal5::hideRowId()
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                   pgStyle Style, const QString& OrderField)
 {
-    struct CloseQuery {
-        db::Query* q;
-        ~CloseQuery() { q->close(); }
-    } closeQuery{Query};
+    ScopeExit closeQuery([q = Query] { q->close(); });
     QStringList tail{QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker};
     if (!OrderField.trimmed().isEmpty())
         tail << QStringLiteral("ORDER BY ") + filtercond::quoteIdentifier(OrderField.trimmed());

@@ -1,5 +1,6 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 
+#include "db/ScopeExit.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
 #include "framework/Dialogs.h"
@@ -129,14 +130,10 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
 {
-    struct Reset {
-        TF_PesquisaGlobal5Report* self;
-        ~Reset()
-        {
-            self->Query->close();
-            self->resetParametros();
-        }
-    } reset{this};
+    ScopeExit reset([this] {
+        Query->close();
+        resetParametros();
+    });
     result_.reset();
     const TParametrosPesquisa& p = parametrosPesquisa;
 
@@ -257,10 +254,7 @@ void TF_PesquisaGlobal5Report::setMarks(int mode)
     const db::Query::Bookmark current = Query->bookmark();
     db::Field& sel = Query->fieldByName(grdColunSelecionado->FieldName);
     Query->disableControls();
-    struct Enable {
-        db::Query* q;
-        ~Enable() { q->enableControls(); }
-    } enable{Query};
+    ScopeExit enable([q = Query] { q->enableControls(); });
     Query->first();
     while (!Query->eof()) {
         Query->edit();

@@ -1,5 +1,6 @@
 #include "framework/C_Print_Form.h"
 
+#include "db/ScopeExit.h"
 #include "framework/U_NORVA.h"
 
 #include <QCoreApplication>
@@ -49,10 +50,7 @@ void TF_Print_Form::guardado(const std::function<void()>& evento)
     if (BotaoClicado)
         return; // a report is already being produced
     BotaoClicado = true;
-    struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{BotaoClicado};
+    ScopeExit clear([this] { BotaoClicado = false; });
     if (evento)
         evento();
 }

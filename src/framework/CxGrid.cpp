@@ -385,34 +385,40 @@ void TcxGridDBTableView::setFooterVisible(bool on)
 void TcxGridDBTableView::addFooterSummary(const TcxFooterSummary& s)
 {
     summaries_.push_back(s);
-    footer_->update();
+    updateFooter();
 }
 
 QString TcxGridDBTableView::footerText(const QString& fieldName) const
 {
-    Query* q = DataSet();
-    for (const TcxFooterSummary& s : summaries_) {
-        if (s.FieldName.compare(fieldName, Qt::CaseInsensitive) != 0)
-            continue;
-        double total = 0;
-        if (q && q->active()) {
-            const db::Field* f = q->findField(fieldName);
-            const int col = f ? f->index() : -1;
-            const int rows = q->recordCount();
-            for (int r = 0; col >= 0 && r < rows; ++r) {
-                const QVariant v = q->valueAt(r, col);
-                if (v.isNull())
-                    continue;
-                total += s.kind == TcxFooterSummary::Kind::Count ? 1.0 : v.toDouble();
+    if (!footerTextsValid_) {
+        footerTexts_.clear();
+        Query* q = DataSet();
+        for (const TcxFooterSummary& s : summaries_) {
+            double total = 0;
+            if (q && q->active()) {
+                const db::Field* f = q->findField(s.FieldName);
+                const int col = f ? f->index() : -1;
+                const int rows = q->recordCount();
+                for (int r = 0; col >= 0 && r < rows; ++r) {
+                    const QVariant v = q->valueAt(r, col);
+                    if (v.isNull())
+                        continue;
+                    total += s.kind == TcxFooterSummary::Kind::Count ? 1.0 : v.toDouble();
+                }
             }
+            footerTexts_.push_back(formatFloat(s.Format.isEmpty() ? QStringLiteral(",0.00") : s.Format, total));
         }
-        return formatFloat(s.Format.isEmpty() ? QStringLiteral(",0.00") : s.Format, total);
+        footerTextsValid_ = true;
     }
+    for (size_t i = 0; i < summaries_.size(); ++i)
+        if (summaries_[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return footerTexts_[i];
     return {};
 }
 
 void TcxGridDBTableView::updateFooter()
 {
+    footerTextsValid_ = false;
     if (footer_)
         footer_->update();
 }

@@ -137,6 +137,9 @@ private:
     QPointer<TDataSource> source_;
     std::vector<std::unique_ptr<TcxGridDBColumn>> columns_;
     std::vector<TcxFooterSummary> summaries_;
+    // Footer figures, worked out once after each change of the data, not at every paint.
+    mutable std::vector<QString> footerTexts_;
+    mutable bool footerTextsValid_ = false;
     TcxStyleSheet sheet_;
     QWidget* bands_ = nullptr;
     QWidget* footer_ = nullptr;

@@ -3,6 +3,7 @@
 #include "db/DisplayFormat.h"
 #include "db/ExactText.h"
 #include "db/Query.h"
+#include "db/ScopeExit.h"
 #include "framework/DecimalFormat.h"
 #include "framework/Exceptions.h"
 #include "framework/ReportXlsx.h"
@@ -533,11 +534,8 @@ qreal QuickRep::groupHeight(int group, int fromRow, const std::vector<QString>& 
 
 ReportPages QuickRep::generate()
 {
-    struct Flag {
-        bool& f;
-        explicit Flag(bool& flag) : f(flag) { f = true; }
-        ~Flag() { f = false; }
-    } flag(generating_);
+    generating_ = true;
+    ScopeExit done([this] { generating_ = false; });
     printDateTime_ = QDateTime::currentDateTime();
     pageNumber_ = 0;
     beforeGenerate();

@@ -1,5 +1,6 @@
 #include "framework/U_Preview.h"
 
+#include "db/ScopeExit.h"
 #include "framework/Guard.h"
 #include "framework/NumEdit.h"
 #include "framework/QuickRep.h"
@@ -178,10 +179,7 @@ void TF_Preview::generate()
                 L_Status->setText(QStringLiteral("Gerando página %1 ...").arg(page));
                 L_Status->repaint();
             };
-            struct Clear {
-                QuickRep* r;
-                ~Clear() { r->OnPage = nullptr; }
-            } clear{report_};
+            ScopeExit clear([r = report_] { r->OnPage = nullptr; });
             ppViewer1->setPages(report_->generate());
         } catch (...) {
             failed = true;

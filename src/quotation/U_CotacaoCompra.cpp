@@ -3,10 +3,10 @@
 #include "db/Connection.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
-#include "framework/DeploymentSettings.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
+#include "framework/PortalLinkService.h"
 #include "framework/ServerSession.h"
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
@@ -14,15 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStyleOptionViewItem>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -36,7 +31,10 @@ const QString kDataBase = QStringLiteral("Data_Base");
 
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
-// among the codes of the scratch list kListaSituacao.
+// among the codes of the scratch list kListaSituacao. The per-process figures come from set
+// functions of the database that the planner inlines and drives from each process through its
+// indexes (their arguments are plain columns, or PostgreSQL would not inline them); the day is
+// computed once per statement, in H.
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
     QStringLiteral("       CASE X.codigo_situacao_compra WHEN 1 THEN 'Pendente' WHEN 2 THEN 'Liberado Aprovação'"),
@@ -54,37 +52,23 @@ const QStringList kSqlMaintable = {
     QStringLiteral("               c.id_cotacao_compra,"),
     QStringLiteral("               p.ano_processo || '/' || p.numero_processo processo_compra,"),
     QStringLiteral("               l.descricao_local, u.username nome_usuario,"),
-    QStringLiteral("               SUBSTR(NORVA_MAT.PKG_COTACAO_COMPRA.CONCATENA_ORDEM_COMPRA(p.ano_processo, p.numero_processo), 1, 100) ordem_compra,"),
-    QStringLiteral("               NORVA_MAT.CODIGO_SITUACAO_COMPRA(p.ano_processo, p.numero_processo) codigo_situacao_compra,"),
+    QStringLiteral("               SUBSTR(s.ordem_compra, 1, 100) ordem_compra,"),
+    QStringLiteral("               s.codigo_situacao_compra,"),
     QStringLiteral("               (SELECT COUNT(*) FROM norva_mat.hist_alt_cotacao_compra h"),
     QStringLiteral("                 WHERE h.id_cotacao_compra = c.id_cotacao_compra) existe_historico,"),
     QStringLiteral("               NVL(f.qtde_encerrada, 0) qtde_encerrada, NVL(f.qtde_total, 0) qtde_total,"),
     QStringLiteral("               NVL(f.qtde_encerrada, 0) || '/' || NVL(f.qtde_total, 0) qtde_grid,"),
     QStringLiteral("               CASE WHEN NVL(f.qtde_encerrada, 0) = 0 THEN 'vermelho'"),
     QStringLiteral("                    WHEN f.qtde_encerrada = f.qtde_total THEN 'verde' ELSE 'amarelo' END situacao_cor_grid,"),
-    QStringLiteral("               (SELECT COUNT(*)"),
-    QStringLiteral("                  FROM norva_mat.cotacao_compra_fornecedor cf"),
-    QStringLiteral("                  JOIN norva_mat.cotacao_compra_material cm ON cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor"),
-    QStringLiteral("                  JOIN norva_mat.contrato_fornecedor_item ci ON ci.id_contrato_fornecedor_item = cm.id_contrato_fornecedor_item"),
-    QStringLiteral("                  JOIN norva_mat.contrato_fornecedor ct ON ct.id_contrato_fornecedor = ci.id_contrato_fornecedor"),
-    QStringLiteral("                 WHERE cf.id_cotacao_compra = c.id_cotacao_compra"),
-    QStringLiteral("                   AND ct.codigo_empresa = p.codigo_empresa"),
-    QStringLiteral("                   AND ct.data_validade >= TRUNC(SYSDATE)"),
-    QStringLiteral("                   AND ct.situacao = 'A' AND ct.data_baixa IS NULL) tem_contrato,"),
-    QStringLiteral("               (SELECT COUNT(*)"),
-    QStringLiteral("                  FROM norva_mat.cotacao_compra_fornecedor cf"),
-    QStringLiteral("                  JOIN norva_mat.cotacao_compra_material cm ON cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor"),
-    QStringLiteral("                 WHERE cf.id_cotacao_compra = c.id_cotacao_compra) qtde_itens_cotacao"),
-    QStringLiteral("          FROM norva_mat.processo_compra p"),
+    QStringLiteral("               f.tem_contrato, f.qtde_itens_cotacao"),
+    QStringLiteral("          FROM (SELECT TRUNC(SYSDATE) hoje FROM dual) H"),
+    QStringLiteral("          JOIN norva_mat.processo_compra p ON p.codigo_empresa = :codigo_empresa"),
     QStringLiteral("          JOIN all_users u ON u.username = p.codigo_usuario"),
     QStringLiteral("          JOIN norva_mat.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega"),
     QStringLiteral("          JOIN norva_mat.cotacao_compra c ON c.ano_processo = p.ano_processo AND c.numero_processo = p.numero_processo"),
-    QStringLiteral("          LEFT JOIN (SELECT id_cotacao_compra, SUM(encerrada) qtde_encerrada,"),
-    QStringLiteral("                            COUNT(id_cotacao_compra_fornecedor) qtde_total"),
-    QStringLiteral("                       FROM norva_mat.cotacao_compra_fornecedor"),
-    QStringLiteral("                      GROUP BY id_cotacao_compra) f ON f.id_cotacao_compra = c.id_cotacao_compra"),
-    QStringLiteral("         WHERE p.codigo_empresa = :codigo_empresa"),
-    QStringLiteral("           AND p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
+    QStringLiteral("          CROSS JOIN LATERAL norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao, H.hoje) s"),
+    QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, H.hoje) f"),
+    QStringLiteral("         WHERE p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
     QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
@@ -369,14 +353,20 @@ void TF_CotacaoCompra::FormShow()
     cxDateEdit1->setDate(hoje.addDays(-30));
     abreEmpresas();
     ckbPendente->setChecked(true);
+    if (Q_Maintable->active()) {
+        // shown again: the usual refresh, keeping the current process
+        TF_EntryGrid2::FormShow();
+        B_LocalizaClick();
+        return;
+    }
+    // The base show opens the list, with the situations just written: that opening is the
+    // first refresh, so the statement runs once.
     preencheFiltroSituacao();
     TF_EntryGrid2::FormShow();
-    B_LocalizaClick();
 }
 
 void TF_CotacaoCompra::preencheFiltroSituacao()
 {
-    fw::ClearInList(kListaSituacao);
     using S = SituacaoCompra;
     const std::pair<QCheckBox*, std::vector<S>> codigos[] = {
         {ckbPendente, {S::Pendente}},
@@ -387,10 +377,23 @@ void TF_CotacaoCompra::preencheFiltroSituacao()
         {ckbRecebidas, {S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral}},
         {ckbBaixadas, {S::Baixada}},
     };
+    QStringList marcados;
     for (const auto& [box, lista] : codigos)
         if (box->isChecked())
             for (S c : lista)
-                fw::AddToInList(kListaSituacao, int(c));
+                marcados << QString::number(int(c));
+    // The list emptied and refilled in one statement (one round trip); the codes travel as one
+    // bound text, none checked leaving it empty.
+    db::Query q;
+    q.setDatabaseName(kDataBase);
+    q.setSql({
+        QStringLiteral("WITH limpa AS (DELETE FROM NORVA.CLAUSULA_IN WHERE CHAVE = :Chave)"),
+        QStringLiteral("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO)"),
+        QStringLiteral("SELECT :Chave, CAST(codigo AS NUMERIC) FROM UNNEST(STRING_TO_ARRAY(:Codigos, ',')) codigo"),
+    });
+    q.paramByName(QStringLiteral("Chave")).setAsInteger(kListaSituacao);
+    q.paramByName(QStringLiteral("Codigos")).setAsString(marcados.join(QLatin1Char(',')));
+    q.execSql();
 }
 
 void TF_CotacaoCompra::reabreLista()
@@ -571,41 +574,11 @@ void TF_CotacaoCompra::LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra)
     const QString servico = Q_Parametros->fieldByName(QStringLiteral("URL_CRIPTOGRAFIA_COTACAO")).asString().trimmed();
     const QString portal = Q_Parametros->fieldByName(QStringLiteral("URL_PROCESSO_WEB")).asString();
 
-    const QUrl url(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed())));
-    // The service's account travels in the basic-authentication header: only over TLS with the
-    // server's certificate checked, unless the installation explicitly allows plain http.
-    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const bool httpPermitido = fw::deploymentSetting(QStringLiteral("portal_web/permite_http")) == QLatin1String("1") &&
-                               url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
-    if (!url.isValid() || servico.isEmpty() || (!https && !httpPermitido)) {
-        qWarning("norva: web-portal link service refused: it must be reached over https");
+    if (servico.isEmpty())
         throw fw::Error(falha);
-    }
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const QString usuario = fw::deploymentSetting(QStringLiteral("portal_web/usuario"));
-    const QString senha = fw::deploymentSetting(QStringLiteral("portal_web/senha"));
-    if (!usuario.isEmpty() || !senha.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (usuario + ':' + senha).toUtf8().toBase64());
-
-    QNetworkAccessManager manager; // keeps the service's cookies for this call
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(30000);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray corpo = reply->readAll();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    if (!ok)
-        qWarning("norva: web-portal link service failed: %s", qPrintable(reply->errorString()));
-    reply->deleteLater();
-    if (!ok || corpo.size() < 2)
+    const QByteArray corpo =
+        fw::portalLinkGet(QUrl(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed()))), falha);
+    if (corpo.size() < 2)
         throw fw::Error(falha);
     const QString texto = QString::fromUtf8(corpo);
     URLcriptografado = portal + texto.mid(1, texto.size() - 2);

@@ -134,19 +134,21 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("                          S.quantidade, S.codigo_unidade_medida, M.id_tipo_material_brc,")
       << QStringLiteral("                          B.descricao, S.marca, C.id_cotacao_compra) X");
 
-    // The material's last receipt, kept only when its supplier takes part in this quotation.
+    // The material's last receipt, kept only when its supplier takes part in this quotation: per
+    // material of the process, its newest entry-note item, read through the item's material index.
     s << QStringLiteral("          LEFT JOIN (SELECT U.codigo_material, U.razao_social, U.data_entrada, U.valor_unitario")
-      << QStringLiteral("                       FROM (SELECT I.codigo_material, F.razao_social, N.data_entrada, N.codigo_fornecedor,")
-      << QStringLiteral("                                    I.valor_total / CASE WHEN I.quantidade = 0 THEN 1 ELSE I.quantidade END valor_unitario,")
-      << QStringLiteral("                                    ROW_NUMBER() OVER (PARTITION BY I.codigo_material ORDER BY N.data_entrada DESC,"
-                        " N.nota_entrada DESC, I.sequencial_item_entrada DESC) ordem")
-      << QStringLiteral("                               FROM norva_mat.nota_entrada N")
-      << QStringLiteral("                               JOIN norva_mat.item_entrada I ON I.sequencial_nota_entrada = N.sequencial_nota_entrada")
+      << QStringLiteral("                       FROM (SELECT DISTINCT S2.codigo_material FROM norva_mat.solicitacao_compra S2")
+      << QStringLiteral("                              WHERE S2.") + processo.arg(QStringLiteral("S2.")) + QStringLiteral(") M2")
+      << QStringLiteral("                      CROSS JOIN LATERAL (")
+      << QStringLiteral("                             SELECT I.codigo_material, F.razao_social, N.data_entrada, N.codigo_fornecedor,")
+      << QStringLiteral("                                    I.valor_total / CASE WHEN I.quantidade = 0 THEN 1 ELSE I.quantidade END valor_unitario")
+      << QStringLiteral("                               FROM norva_mat.item_entrada I")
+      << QStringLiteral("                               JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = I.sequencial_nota_entrada")
       << QStringLiteral("                               JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
-      << QStringLiteral("                              WHERE I.codigo_material IN (SELECT S2.codigo_material FROM norva_mat.solicitacao_compra S2")
-      << QStringLiteral("                                                           WHERE S2.") + processo.arg(QStringLiteral("S2.")) + QStringLiteral(")) U")
-      << QStringLiteral("                      WHERE U.ordem = 1")
-      << QStringLiteral("                        AND U.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
+      << QStringLiteral("                              WHERE I.codigo_material = M2.codigo_material")
+      << QStringLiteral("                              ORDER BY N.data_entrada DESC, N.nota_entrada DESC, I.sequencial_item_entrada DESC")
+      << QStringLiteral("                              LIMIT 1) U")
+      << QStringLiteral("                      WHERE U.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
       << QStringLiteral("                                                      FROM norva_mat.cotacao_compra_fornecedor CF3")
       << QStringLiteral("                                                      JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
       << QStringLiteral("                                                     WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")

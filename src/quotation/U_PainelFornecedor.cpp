@@ -125,6 +125,9 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     imgFornecedor = new QLabel(this);
     imgFornecedor->setObjectName(sufixo("imgFornecedor", k_));
     imgFornecedor->setAlignment(Qt::AlignCenter);
+    QFont pequena = imgFornecedor->font();
+    pequena.setPointSizeF(pequena.pointSizeF() * 0.85);
+    imgFornecedor->setFont(pequena);
     btnExcluiFornecedor = botao(this, sufixo("btnExcluiFornecedor", k_), QStringLiteral("Excluir Participante"),
                                 QStyle::SP_DialogCloseButton);
     topo->addWidget(txtRazaoFornecedor, 1);
@@ -568,7 +571,8 @@ void TPainelFornecedor::aplica(const RegraEstagio& estagio, bool podeAlterar)
     btnEncerrarCotacao->setText(r.legendaEncerrar);
     btnEncerrarCotacao->setEnabled(estagio.encerrarParticipante);
     PanelFornecedorBotoes->setEnabled(estagio.barraParticipante || estagio.estagio == Estagio::Fechada);
-    imgFornecedor->setText(r.situacao);
+    // The name keeps most of the line; the full status is in the hint.
+    imgFornecedor->setText(imgFornecedor->fontMetrics().elidedText(r.situacao, Qt::ElideRight, 160));
     imgFornecedor->setToolTip(r.situacao);
     imgFornecedor->setVisible(!r.situacao.isEmpty());
     imgFornecedor->setStyleSheet(QStringLiteral("QLabel { background: %1; color: black; border-radius: 3px; padding: 1px 4px; }")

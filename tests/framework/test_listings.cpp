@@ -20,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -320,6 +322,9 @@ TEST(Listing, printButtonOfAListShowsThePreviewAndPrintsTheListing)
     listings::Unregister();
     EXPECT_EQ(titleShown, "Visualização");
     EXPECT_GE(pagesShown, 1);
+    QDir().mkpath(artifactsDir());
+    QFile::remove(artifactsDir() + "/listing.pdf");
+    QFile::copy(pdf, artifactsDir() + "/listing.pdf"); // for a look at the pages
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("Listagem Condições Pagamento")) << qPrintable(text.left(400));
     EXPECT_TRUE(text.contains("Descrição"));

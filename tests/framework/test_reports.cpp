@@ -10,8 +10,11 @@
 #include "framework/SampleSession.h"
 #include "framework/pdf_text.h"
 #include "framework/xlsx_reader.h"
+#include "support/Widgets.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -148,6 +151,9 @@ TEST(ReportEngine, groupedReportReadsBackFromItsPdf)
     TestReport t;
     const QString pdf = dir.filePath("teste.pdf");
     t.rep.exportToPdf(pdf);
+    QDir().mkpath(artifactsDir());
+    QFile::remove(artifactsDir() + "/report-test.pdf");
+    QFile::copy(pdf, artifactsDir() + "/report-test.pdf"); // for a look at the pages
     const QString text = pdfText(pdf);
     const QStringList pages = text.split('\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 2);
@@ -299,6 +305,34 @@ TEST(ReportEngine, errorOfAnEventReachesTheCaller)
     bad->DataSet = &u.items;
     bad->DataField = "nao_existe";
     EXPECT_THROW(u.rep.generate(), Error);
+}
+
+TEST(ReportEngine, groupKeptTogetherStartsOnTheNextPage)
+{
+    for (const bool keep : {false, true}) {
+        db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({"SELECT CASE WHEN n <= 40 THEN 1 ELSE 2 END grupo, n FROM generate_series(1, 60) n ORDER BY n"});
+        q.open();
+        QuickRep rep;
+        rep.DataSet = &q;
+        QRGroup* g = rep.addGroup("Grupo", "grupo", 8, 6);
+        g->KeepTogether = keep;
+        auto* gt = g->Header->add<QRDBText>("G");
+        gt->DataSet = &q;
+        gt->DataField = "grupo";
+        gt->OnPrint = [](QRDBText&, QString& t) { t = "Grupo " + t; };
+        auto* n = rep.addBand(BandType::Detail, "Detalhe", 5)->add<QRDBText>("N");
+        n->DataSet = &q;
+        n->DataField = "n";
+        const ReportPages pages = rep.generate();
+        int pageOfGroup2 = 0;
+        for (int p = 0; p < pages.count(); ++p)
+            for (const ReportItem& it : pages.pages[size_t(p)].items)
+                if (it.text == "Grupo 2")
+                    pageOfGroup2 = p + 1;
+        EXPECT_EQ(pageOfGroup2, keep ? 2 : 1) << "keep together " << keep;
+    }
 }
 
 TEST(DecimalFormat, formatsAndMasksAsPrinted)

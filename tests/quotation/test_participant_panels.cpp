@@ -265,6 +265,46 @@ TEST_F(ParticipantPanels, offerTotalFollowsFreightDiscountAndConditionAndIsStore
               "5.00VR0.00 195.00 " + condition);
 }
 
+TEST_F(ParticipantPanels, f3SearchesTheCurrencyAndTheDeliveryPlace)
+{
+    addSuppliers(plainSuppliers(1));
+    const QString currency = sql("select max(codigo_indice) from norva_fin.indice");
+    const QString place = sql("select max(sequencial_local_entrega) from norva_mat.local_entrega");
+    auto pick = [](const QString& code) {
+        return [code](QWidget* search) {
+            QTableView* g = view(search, "DBGrid1");
+            ASSERT_TRUE(g) << qPrintable(search->objectName());
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                if (cell(g, r, "Código").toString() == code)
+                    g->setCurrentIndex(g->model()->index(r, 0));
+            click(search, "B_OK");
+        };
+    };
+    // One search per opening: the editor coming back after a search is not a window to answer.
+    struct Case {
+        const char* edit;
+        const char* shown;
+        QString code;
+        QString expected;
+    } cases[] = {
+        {"edtMoeda_1", "txtMoeda_1", currency, sql("select descricao from norva_fin.indice where codigo_indice = " + currency)},
+        {"edtLocalEntrega_1", "txtLocalEntrega_1", place,
+         sql("select descricao_local from norva_mat.local_entrega where sequencial_local_entrega = " + place)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const auto seen = edit([&](QWidget* editor) {
+            auto* e = findWidget<QLineEdit>(c.edit, editor);
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_F3);
+            EXPECT_EQ(findWidget<QLabel>(c.shown, editor)->text(), c.expected);
+        }, [&](ModalAnswerer& a) { a.then(pick(c.code)); });
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[1].objectName, "F_PesquisaGlobal2");
+    }
+    EXPECT_EQ(participant(1, "codigo_moeda || ' ' || sequencial_local_entrega"), currency + " " + place);
+}
+
 TEST_F(ParticipantPanels, closingChecksTermsPricesAndValidityAndReopens)
 {
     addSuppliers(plainSuppliers(1));

@@ -409,6 +409,52 @@ TEST_F(DemoData, keySequencesLieAheadOfTheDemoKeys)
     }
 }
 
+TEST_F(DemoData, listFiguresAgreeWithTheReferenceRoutines)
+{
+    // The list reads each process's situation, orders, progress and contract figures from set
+    // functions; they must give what the per-process routine and subqueries give, on every demo
+    // process and on days that move sent orders from due to late and contracts out of force.
+    // A sent order of a process is also rejected here, a combination the demo lacks, inside a
+    // transaction that is rolled back.
+    db.rows("begin");
+    db.rows(R"sql(
+        update norva_mat.ordem_compra o set aprovado = 'N', data_baixa = null
+         where o.numero_ordem_compra = (select min(x.numero_ordem_compra) from norva_mat.ordem_compra x
+                                         where x.ano_processo is not null and x.enviada = 1))sql");
+    for (const char* dias : {"-40", "-10", "0", "3", "20", "45", "400"}) {
+        db.rows(std::string("select set_config('norva.clock_offset', ((select loaded_at from public.norva_demo)"
+                            " - clock_timestamp() + interval '") + dias + " days')::text, false)");
+        db.expectNone(std::string("situation or orders differ from the reference routines, day ") + dias, R"sql(
+            select p.ano_processo, p.numero_processo, s.codigo_situacao_compra, s.ordem_compra
+              from norva_mat.processo_compra p
+             cross join lateral norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao,
+                                                                   trunc(norva.sysdate())) s
+             where s.codigo_situacao_compra is distinct from norva_mat.codigo_situacao_compra(p.ano_processo, p.numero_processo)
+                or s.ordem_compra is distinct from norva_mat.pkg_cotacao_compra__concatena_ordem_compra(p.ano_processo, p.numero_processo))sql");
+        db.expectNone(std::string("progress or contract figures differ from the list's subqueries, day ") + dias, R"sql(
+            select c.id_cotacao_compra
+              from norva_mat.cotacao_compra c
+              join norva_mat.processo_compra p on p.ano_processo = c.ano_processo and p.numero_processo = c.numero_processo
+             cross join lateral norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, trunc(norva.sysdate())) f
+             where (nvl(f.qtde_encerrada, 0), f.qtde_total, f.qtde_itens_cotacao, f.tem_contrato) is distinct from (
+                   (select coalesce(sum(encerrada), 0) from norva_mat.cotacao_compra_fornecedor x where x.id_cotacao_compra = c.id_cotacao_compra),
+                   (select count(*) from norva_mat.cotacao_compra_fornecedor x where x.id_cotacao_compra = c.id_cotacao_compra),
+                   (select count(*) from norva_mat.cotacao_compra_fornecedor cf
+                      join norva_mat.cotacao_compra_material cm on cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor
+                     where cf.id_cotacao_compra = c.id_cotacao_compra),
+                   (select count(*) from norva_mat.cotacao_compra_fornecedor cf
+                      join norva_mat.cotacao_compra_material cm on cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor
+                      join norva_mat.contrato_fornecedor_item ci on ci.id_contrato_fornecedor_item = cm.id_contrato_fornecedor_item
+                      join norva_mat.contrato_fornecedor ct on ct.id_contrato_fornecedor = ci.id_contrato_fornecedor
+                     where cf.id_cotacao_compra = c.id_cotacao_compra and ct.codigo_empresa = p.codigo_empresa
+                       and ct.data_validade >= trunc(norva.sysdate()) and ct.situacao = 'A' and ct.data_baixa is null)))sql");
+    }
+    // The days above reach both sides of each comparison.
+    EXPECT_GE(std::stoi(db.value("select count(distinct norva_mat.codigo_situacao_compra(ano_processo, numero_processo))"
+                                 " from norva_mat.processo_compra")), 8);
+    db.rows("rollback");
+}
+
 TEST(DemoUsers, theDefaultBuyerCanWorkWithTheDemo)
 {
     // The host logs in as COMPRADOR by default: an employee with a buyer's rights and companies.
@@ -440,7 +486,6 @@ TEST(DemoScale, scaleTwoDoublesTheVolumes)
 
     const QString name = QStringLiteral("t_demo_scale_%1").arg(QCoreApplication::applicationPid());
     Db admin(PQconnectdb(norva::test::clusterConnInfo("postgres").toUtf8().constData()));
-    admin.rows(("drop database if exists " + name + " with (force)").toStdString());
 
     auto runTool = [&](const QStringList& args) {
         QProcess p;
@@ -450,18 +495,26 @@ TEST(DemoScale, scaleTwoDoublesTheVolumes)
             << args.join(' ').toStdString() << "\n" << p.readAllStandardError().toStdString();
     };
     const QString conninfo = norva::test::clusterConnInfo(name);
-    runTool({"create", conninfo});
-    runTool({"demo", conninfo, "--scale", "2"});
+    // The copies spread back over the days before the first block, or (--all-in-period) stay in
+    // the list's default period with it.
+    for (const bool allInPeriod : {false, true}) {
+        SCOPED_TRACE(allInPeriod ? "--all-in-period" : "spread");
+        admin.rows(("drop database if exists " + name + " with (force)").toStdString());
+        runTool({"create", conninfo});
+        QStringList demo{"demo", conninfo, "--scale", "2"};
+        if (allInPeriod)
+            demo << "--all-in-period";
+        runTool(demo);
 
-    {
         Db scaled(PQconnectdb(conninfo.toUtf8().constData()));
         Db one;
         const std::vector<std::pair<std::string, std::string>> doubled = {
             {"processes", "select count(*) from norva_mat.processo_compra"},
             {"suppliers", "select count(*) from norva_mat.fornecedor"},
             {"requests", "select count(*) from norva_mat.solicitacao_compra where numero_processo is null"},
-            {"receipts", "select count(*) from norva_mat.nota_entrada n where not exists (select 1 from"
-                         " norva_mat.ordem_compra_entregue e where e.sequencial_nota_entrada = n.sequencial_nota_entrada)"},
+            {"receipts", "select count(*) from norva_mat.nota_entrada"},
+            {"orders", "select count(*) from norva_mat.ordem_compra"},
+            {"offered items", "select count(*) from norva_mat.cotacao_compra_material"},
             {"credits", "select count(*) from norva_fin.credito_pagar"},
         };
         for (const auto& [what, sql] : doubled)
@@ -473,6 +526,31 @@ TEST(DemoScale, scaleTwoDoublesTheVolumes)
                   "12,6,6,6,6,6,6,6,6");
         // Not the materials: the catalogue is the same.
         EXPECT_EQ(scaled.value("select count(*) from norva_mat.material"), one.value("select count(*) from norva_mat.material"));
+        // Copies hang together: every process has its quotation, requests and (when closed) orders
+        // of its own, and the screens' next numbers are free.
+        scaled.expectNone("process of the copy without its own quotation", R"sql(
+            select p.numero_processo from norva_mat.processo_compra p
+             where not exists (select 1 from norva_mat.cotacao_compra c
+                                where c.ano_processo = p.ano_processo and c.numero_processo = p.numero_processo)
+                or not exists (select 1 from norva_mat.solicitacao_compra s
+                                where s.ano_processo = p.ano_processo and s.numero_processo = p.numero_processo))sql");
+        scaled.expectNone("order whose process or items are missing", R"sql(
+            select o.numero_ordem_compra from norva_mat.ordem_compra o
+             where (o.numero_processo is not null and not exists (select 1 from norva_mat.processo_compra p
+                      where p.ano_processo = o.ano_processo and p.numero_processo = o.numero_processo))
+                or not exists (select 1 from norva_mat.item_compra i
+                                where i.ano_ordem_compra = o.ano_ordem_compra and i.numero_ordem_compra = o.numero_ordem_compra))sql");
+        EXPECT_EQ(scaled.value("select count(*) from norva_mat.processo_compra where extract(year from data_abertura) <> ano_processo"),
+                  "0");
+        EXPECT_GT(std::stoll(scaled.value("select nextval('norva_mat.sq_numero_processo_compra')")),
+                  std::stoll(scaled.value("select max(numero_processo) from norva_mat.processo_compra")));
+        const std::string foraDoPeriodo = scaled.value(
+            "select count(*) from norva_mat.processo_compra where data_abertura < trunc(norva.sysdate()) - 30");
+        if (allInPeriod)
+            EXPECT_EQ(foraDoPeriodo, "0");
+        else
+            EXPECT_EQ(scaled.value("select max(data_abertura)::date - min(data_abertura)::date from norva_mat.processo_compra"),
+                      one.value("select max(data_abertura)::date - min(data_abertura)::date + 2 from norva_mat.processo_compra"));
     }
     admin.rows(("drop database if exists " + name + " with (force)").toStdString());
 }
