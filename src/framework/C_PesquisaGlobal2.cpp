@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace norva::fw {
@@ -227,8 +228,13 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
         db::Query* q;
         ~CloseQuery() { q->close(); }
     } closeQuery{Query};
-    openWrapped({QStringLiteral("SELECT * FROM (")}, SQL,
-                {QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker});
+    // Rows in a stable order: the caller's, or else by the first column (the code).
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList tail{QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker};
+    if (!orderBy.match(SQL).hasMatch())
+        tail << QStringLiteral("ORDER BY 1");
+    openWrapped({QStringLiteral("SELECT * FROM (")}, SQL, tail);
     wordSearch_ = Style == pgWordSearch;
     B_Pesquisa->setVisible(wordSearch_);
     Panel1->setVisible(wordSearch_);
