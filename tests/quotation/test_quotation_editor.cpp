@@ -212,8 +212,12 @@ TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnL
                 return;
             place->setText(before); // back as it was: closing asks nothing
             Q_EMIT place->textEdited(before);
-        }, [](ModalAnswerer& a) { a.click("SpeedButton1"); });
-        ASSERT_EQ(seen.size(), 2u);
+        }, [&](ModalAnswerer& a) {
+            a.click("SpeedButton1");
+            if (c.save)
+                a.click("No"); // the refused record is dropped when the window closes
+        });
+        ASSERT_GE(seen.size(), 2u);
         EXPECT_EQ(seen[1].objectName, "F_Erro");
         EXPECT_TRUE(seen[1].text.contains(c.message)) << qPrintable(seen[1].text);
         EXPECT_FALSE(seen[1].text.contains("SEQUENCIAL", Qt::CaseInsensitive)) << qPrintable(seen[1].text);
