@@ -4,11 +4,20 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VAR="$ROOT/var"
-BUILD="${NORVA_BUILD_DIR:-$ROOT/build}"
+# NORVA_SANITIZE=1: everything built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of its own (build-sanitize), so the normal build stays as it is. A use after free, an
+# overflow or undefined behaviour stops the program (the test) that meets it.
+if [ "${NORVA_SANITIZE:-0}" = 1 ]; then
+  BUILD="${NORVA_BUILD_DIR:-$ROOT/build-sanitize}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+else
+  BUILD="${NORVA_BUILD_DIR:-$ROOT/build}"
+fi
 PGBIN=/usr/lib/postgresql/15/bin
 PACKAGES=(cmake ninja-build g++ pkg-config ccache qt6-base-dev libgl-dev libpq-dev
           postgresql-15 postgresql-15-orafce libxlsxwriter-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core)
+          libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core poppler-utils)
 
 log() { printf '==> %s\n' "$*" >&2; }
 
@@ -36,7 +45,9 @@ build() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >&2
+    local sanitize=OFF
+    [ "${NORVA_SANITIZE:-0}" = 1 ] && sanitize=ON
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVA_SANITIZE=$sanitize "${launcher[@]}" >&2
   fi
   cmake --build "$BUILD" -j"$(nproc)" "$@" >&2
 }

@@ -10,8 +10,9 @@
 namespace norva::db::detail {
 
 // One statement ready for PQexecParams / PQsendQueryParams: its text and the bound values.
-// Values are text except binary data (bytea, binary format); text values carry no type, so the
-// server reads each as a literal in its place (as Oracle converts bound values to the column).
+// Values are text except binary data (bytea, binary format). Numbers carry their type (int4,
+// int8 or numeric by value); other text values carry none, so the server reads each as a
+// literal in its place (as Oracle converts bound values to the column).
 struct BoundStatement {
     QByteArray text;
     std::vector<QByteArray> storage;
@@ -24,7 +25,8 @@ struct BoundStatement {
     int count() const { return int(values.size()); }
 };
 
-// Binds a rewritten step by name. Throws DbError naming the first parameter that has no value.
+// Binds a rewritten step by name. Throws DbError naming the first parameter that has no value,
+// and refuses (SQLSTATE 54000) a step with more parameters than the server accepts.
 BoundStatement bind(const sqltext::Prepared& step, const Params& params);
 // Binds $1..$n in order.
 BoundStatement bindPositional(const QString& sql, const std::vector<QVariant>& values);

@@ -59,6 +59,8 @@ public:
     int rowCount() const { return rows_; }
     int columnCount() const { return int(columns_.size()); }
     QVariant value(int row, int col) const;
+    // The cell as the server wrote it (null: empty).
+    QByteArray serverText(int row, int col) const;
 
 private:
     std::vector<Column> columns_;

@@ -263,7 +263,22 @@ void Connection::ensureOpen()
     if (!handle())
         open();
     if (PQstatus(handle()) != CONNECTION_OK)
-        throw DbError(QString::fromUtf8(PQerrorMessage(handle())).trimmed(), QStringLiteral("08003"));
+        lost(QString::fromUtf8(PQerrorMessage(handle())).trimmed(), {});
+}
+
+void Connection::lost(const QString& serverText, const QString& statement)
+{
+    static const QString kLost = QStringLiteral(
+        "A conexão com o banco de dados foi perdida (o servidor foi reiniciado ou a sessão foi encerrada pelo "
+        "administrador). A última operação não foi gravada. ");
+    if (own_) {
+        own_.reset();
+        serverTypes_.clear();
+        throw DbError(kLost + QStringLiteral("Repita a operação: o módulo se conecta de novo automaticamente."),
+                      QStringLiteral("08006"), serverText, statement);
+    }
+    throw DbError(kLost + QStringLiteral("Feche o módulo e conecte-se de novo ao sistema antes de continuar."),
+                  QStringLiteral("08006"), serverText, statement);
 }
 
 void Connection::attach(Query* q)
@@ -360,7 +375,7 @@ ResultPtr Connection::executeRaw(const QString& sql, const std::vector<QVariant>
     return run(steps, false, sql);
 }
 
-void Connection::fail(const PGresult* r, const QString& statement) const
+void Connection::fail(const PGresult* r, const QString& statement)
 {
     QString state = errorField(r, PG_DIAG_SQLSTATE);
     QString message = errorField(r, PG_DIAG_MESSAGE_PRIMARY);
@@ -369,8 +384,8 @@ void Connection::fail(const PGresult* r, const QString& statement) const
         message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(handle())).trimmed();
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(handle())).trimmed();
-    if (state.isEmpty() && PQstatus(handle()) != CONNECTION_OK)
-        state = QStringLiteral("08006"); // connection failure
+    if (PQstatus(handle()) != CONNECTION_OK || state.startsWith(QLatin1String("57P0")))
+        lost(message, statement);
     throw DbError(message, state, detail, statement);
 }
 
@@ -446,8 +461,10 @@ ResultPtr Connection::run(const std::vector<detail::BoundStatement>& steps, bool
         PQexitPipelineMode(handle());
     }
 
+    if (!sent && PQstatus(handle()) != CONNECTION_OK)
+        this->lost(lost, statement);
     if (!sent)
-        throw DbError(lost, PQstatus(handle()) != CONNECTION_OK ? QStringLiteral("08006") : QString(), {}, statement);
+        throw DbError(lost, {}, {}, statement);
     const PGresult* failed = nullptr;
     bool ok = true;
     for (const ResultPtr& r : results) {

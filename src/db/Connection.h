@@ -97,7 +97,11 @@ private:
     const sqltext::Rewritten& rewritten(const QString& sql);
     ResultPtr run(const std::vector<detail::BoundStatement>& steps, bool isBlock, const QString& statement);
     ResultPtr runControl(const char* sql);
-    [[noreturn]] void fail(const PGresult* r, const QString& statement) const;
+    [[noreturn]] void fail(const PGresult* r, const QString& statement);
+    // The server is gone (restarted, session ended by an administrator): a clear message, and an
+    // own handle is dropped so that the next statement opens a new one. The host's handle is
+    // never closed here; the host must reconnect.
+    [[noreturn]] void lost(const QString& serverText, const QString& statement);
 
     QString alias_;
     pg::OwnedConn own_;     // a connection of its own (open())

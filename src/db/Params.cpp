@@ -60,10 +60,20 @@ Params::Params(std::initializer_list<std::pair<QString, QVariant>> values)
         (*this)[name].setValue(value);
 }
 
+namespace {
+
+QString keyOf(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+} // namespace
+
 Param& Params::operator[](const QString& name)
 {
     if (Param* p = find(name))
         return *p;
+    index_.insert(keyOf(name), items_.size());
     items_.emplace_back(name);
     return items_.back();
 }
@@ -84,36 +94,34 @@ const Param& Params::byName(const QString& name) const
 
 const Param* Params::find(const QString& name) const
 {
-    for (const Param& p : items_)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    const auto it = index_.constFind(keyOf(name));
+    return it == index_.cend() ? nullptr : &items_[*it];
 }
 
 Param* Params::find(const QString& name)
 {
-    for (Param& p : items_)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    const auto it = index_.constFind(keyOf(name));
+    return it == index_.cend() ? nullptr : &items_[*it];
 }
 
 void Params::resetNames(const QStringList& names)
 {
     std::vector<Param> next;
     next.reserve(size_t(names.size()));
+    QHash<QString, size_t> nextIndex;
+    nextIndex.reserve(names.size());
     for (const QString& name : names) {
-        bool seen = false;
-        for (const Param& p : next)
-            seen = seen || p.name().compare(name, Qt::CaseInsensitive) == 0;
-        if (seen)
+        const QString key = keyOf(name);
+        if (nextIndex.contains(key))
             continue;
+        nextIndex.insert(key, next.size());
         if (Param* old = find(name))
             next.push_back(std::move(*old));
         else
             next.emplace_back(name);
     }
     items_ = std::move(next);
+    index_ = std::move(nextIndex);
 }
 
 } // namespace norva::db

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -60,7 +61,8 @@ private:
     bool bound_ = false;
 };
 
-// A statement's parameters by name; lookups ignore case; one value per name.
+// A statement's parameters by name; lookups ignore case and take constant time (a filter may
+// bind tens of thousands of values); one value per name.
 class Params {
 public:
     Params() = default;
@@ -81,10 +83,15 @@ public:
     Param& at(int i) { return items_[size_t(i)]; }
     const Param& at(int i) const { return items_[size_t(i)]; }
     bool isEmpty() const { return items_.empty(); }
-    void clear() { items_.clear(); }
+    void clear()
+    {
+        items_.clear();
+        index_.clear();
+    }
 
 private:
     std::vector<Param> items_;
+    QHash<QString, size_t> index_; // case-folded name -> position in items_
 };
 
 } // namespace norva::db

@@ -18,7 +18,8 @@ enum class Tok {
     Space,
     LineComment,  // -- to the end of the line
     BlockComment, // /* ... */ (not nested, as Oracle reads them)
-    String,       // '...' with '' inside
+    String,       // '...' with '' inside; E'...' with backslash escapes; $$...$$ or $tag$...$tag$
+    QString,      // Oracle's q'[...]' (any delimiter): sent as a standard literal
     QIdent,       // "..." with "" inside
     Word,         // identifier or keyword
     Number,
@@ -37,6 +38,32 @@ struct Token {
 bool isWordStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 bool isParamChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// The closing delimiter of q'<open>...<close>': brackets close with their pair, any other
+// character with itself.
+QChar closingOf(QChar open)
+{
+    switch (open.unicode()) {
+    case u'[': return u']';
+    case u'(': return u')';
+    case u'{': return u'}';
+    case u'<': return u'>';
+    default: return open;
+    }
+}
+
+// Length of a dollar-quote tag ($$ or $name$) starting at i, or 0 when there is none there.
+// A tag never starts with a digit, so "$1" stays a positional parameter.
+qsizetype dollarTag(QStringView s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    qsizetype j = i + 1;
+    if (j < n && isWordStart(s[j])) {
+        while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+            ++j;
+    }
+    return j < n && s[j] == u'$' ? j + 1 - i : 0;
+}
 
 std::vector<Token> tokenize(QStringView s)
 {
@@ -60,6 +87,39 @@ std::vector<Token> tokenize(QStringView s)
             const qsizetype end = s.indexOf(u"*/", i + 2);
             i = end < 0 ? n : end + 2;
             kind = Tok::BlockComment;
+        } else if ((c == u'q' || c == u'Q') && i + 2 < n && s[i + 1] == u'\'') {
+            // Oracle's alternative quoting: q'[it's]' holds "it's"; nothing inside is special.
+            const QChar close = closingOf(s[i + 2]);
+            i += 3;
+            while (i < n && !(s[i] == close && i + 1 < n && s[i + 1] == u'\''))
+                ++i;
+            i = i < n ? i + 2 : n;
+            kind = Tok::QString;
+        } else if ((c == u'e' || c == u'E') && i + 1 < n && s[i + 1] == u'\'') {
+            // PostgreSQL's escape string: a backslash takes the next character with it.
+            i += 2;
+            while (i < n) {
+                if (s[i] == u'\\') {
+                    i += 2;
+                } else if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                } else {
+                    ++i;
+                }
+            }
+            i = std::min(i, n);
+            kind = Tok::String;
+        } else if (c == u'$' && dollarTag(s, i) > 0) {
+            const qsizetype tagLen = dollarTag(s, i);
+            const QStringView tag = s.mid(i, tagLen);
+            const qsizetype close = s.indexOf(tag, i + tagLen);
+            i = close < 0 ? n : close + tagLen;
+            kind = Tok::String;
         } else if (c == u'\'' || c == u'"') {
             // Quoted text ends at the next lone quote; a doubled quote is part of the text.
             ++i;
@@ -241,6 +301,20 @@ bool leavesFromList(QStringView w)
                        u"WINDOW"});
 }
 
+// q'<open>text<close>' as the standard literal 'text' (apostrophes inside doubled).
+QString standardLiteral(QStringView qLiteral)
+{
+    QString body = qLiteral.size() >= 5 ? qLiteral.mid(3, qLiteral.size() - 5).toString()
+                                        : QString();
+    body.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + body + u'\'';
+}
+
+// PostgreSQL's || gives null when either side is null; Oracle's ignores a null side. Each ||
+// of a statement goes to the suite database's operator with Oracle's rule, which has the same
+// precedence and is inlined by the planner.
+const QString kOracleConcat = QStringLiteral("OPERATOR(norva.||)");
+
 // ---------------------------------------------------------------------------------------------
 // The dialect rewrite of one statement (parameters are left as ":name").
 
@@ -265,7 +339,25 @@ QString rewriteStatement(QStringView sql)
     for (size_t i = 0; i < end; ++i) {
         const Token& tok = t.toks[i];
 
+        if (tok.kind == Tok::QString) {
+            out += standardLiteral(t.text(i));
+            continue;
+        }
+        if (t.isPunct(i, u'|') && t.isPunct(i + 1, u'|')) {
+            if (!out.isEmpty() && !out.back().isSpace())
+                out += u' ';
+            out += kOracleConcat;
+            if (i + 2 < end && t.toks[i + 2].kind != Tok::Space)
+                out += u' ';
+            ++i;
+            continue;
+        }
         if (tok.kind == Tok::Punct && t.isPunct(i, u'(')) {
+            const size_t plus = t.next(i, end);
+            if (t.isPunct(plus, u'+') && t.isPunct(t.next(plus, end), u')'))
+                throw DbError(QStringLiteral("Outer join written (+) is not supported: write the "
+                                             "statement with LEFT JOIN ... ON."),
+                              QStringLiteral("0A000"), {}, sql.toString());
             Frame f;
             const size_t p = t.prev(i, 0);
             const size_t inner = t.next(i, end);

@@ -7,7 +7,8 @@
 
 // Text-level work on statements, before anything reaches the server: finding the named
 // parameters and rewriting the suite's Oracle dialect into PostgreSQL. Pure functions; they
-// work on tokens and never look inside string literals, quoted identifiers or comments.
+// work on tokens and never look inside string literals (plain, q'...', E'...', dollar-quoted),
+// quoted identifiers or comments.
 namespace norva::db::sqltext {
 
 // Named parameters of a statement (":name"), in order of first appearance, names as written.
@@ -47,7 +48,11 @@ struct Rewritten {
 //       A package function named without parentheses gets "()".
 //   decode( / greatest( / least( -> oracle.decode( ... (orafce's, not PostgreSQL's built-ins)
 //   FROM (SELECT ...) no alias   -> FROM (SELECT ...) norva_subN (PostgreSQL 15 requires one)
-// then the parameter substitution of Prepared. Outer joins written "(+)" are not rewritten.
+//   a || b                       -> a OPERATOR(norva.||) b   (a null side counts as empty text)
+//   q'[text]' (any delimiter)    -> 'text'           (apostrophes inside doubled)
+// then the parameter substitution of Prepared. Nothing inside q'...', E'...' (backslash
+// escapes) or $$...$$ / $tag$...$tag$ literals is touched. An outer join written "(+)" throws
+// DbError (SQLSTATE 0A000) naming it: such statements are written with LEFT JOIN.
 //
 // Anonymous blocks: a text that begins with BEGIN and ends with END; (blanks, comments and a
 // "/" may follow) is split on its top-level ";". Each piece becomes one step, with only the

@@ -81,7 +81,7 @@ void TF_EntryGrid2::FormShow()
     if (MainTableFiltro && SQL_INICIAL_Filtro.isEmpty())
         SQL_INICIAL_Filtro = MainTableFiltro->sqlText();
     QCoreApplication::processEvents();
-    const UserRights r = ReadUserRights();
+    const UserRights r = ReadUserRights(objectName());
     NO_Insert = r.NO_Insert;
     NO_Update = r.NO_Update;
     NO_Delete = r.NO_Delete;

@@ -126,7 +126,7 @@ void TF_EntryGrid5::FormShow()
 {
     Q_Criterio_Filtro2->open();
     QCoreApplication::processEvents();
-    const UserRights r = ReadUserRights();
+    const UserRights r = ReadUserRights(objectName());
     NO_Insert = r.NO_Insert;
     NO_Update = r.NO_Update;
     NO_Delete = r.NO_Delete;

@@ -101,7 +101,6 @@ private:
     QString literalFor(const QString& field, const QString& value) const;
     const filtercond::Column* columnNamed(const QString& name) const;
     void fillOrderLists();
-    void addOrderEntry(const OrderEntry& e);
     void B_adicionaClick();
     void B_RemoveClick();
     void PeriodoClick();

@@ -424,11 +424,11 @@ void TF_FiltroGlobal2::apply(db::Query& MTable)
             else if (op == QLatin1String("MENOR IGUAL"))
                 predicate = quoted + QStringLiteral(" <= ") + value(v1);
             else if (op == QLatin1String("INICIADO"))
-                predicate = likeOf(v1 + QLatin1Char('%'));
+                predicate = likeOf(filtercond::likeText(v1) + QLatin1Char('%'));
             else if (op == QLatin1String("CONTENDO"))
-                predicate = likeOf(QLatin1Char('%') + v1 + QLatin1Char('%'));
+                predicate = likeOf(QLatin1Char('%') + filtercond::likeText(v1) + QLatin1Char('%'));
             else if (op == QLatin1String("FINALIZADO"))
-                predicate = likeOf(QLatin1Char('%') + v1);
+                predicate = likeOf(QLatin1Char('%') + filtercond::likeText(v1));
             else if (op == QLatin1String("ENTRE")) {
                 const QString low = value(v1);
                 predicate = quoted + QStringLiteral(" BETWEEN ") + low + QStringLiteral(" AND ") + value(text("valor2"));

@@ -159,7 +159,8 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 
 void TF_PesquisaGlobal::bindWordSearch()
 {
-    const QString words = Word_Search->text().toUpper().trimmed();
+    // The typed text is matched literally: its %, _ and backslash are plain characters.
+    const QString words = filtercond::likeText(Word_Search->text().toUpper().trimmed());
     QString pattern;
     if (RadioButton2->isChecked())
         pattern = words + QLatin1Char('%');

@@ -4,6 +4,7 @@
 #include "db/SqlText.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
+#include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/FilterCondition.h"
 #include "framework/Guard.h"
@@ -75,7 +76,12 @@ TF_PesquisaColunas::TF_PesquisaColunas(QWidget* parent, const QStringList& opera
 
 QString TF_PesquisaColunas::Predicado(const QString& operador, const QString& valor)
 {
-    const QString value = valor.trimmed();
+    // The LIKE operators match the typed text literally, its %, _ and backslash included.
+    const QString typed = valor.trimmed();
+    const QString value = operador == QLatin1String("Contendo") || operador == QLatin1String("Iniciado") ||
+                                  operador == QLatin1String("Finalizado")
+                              ? filtercond::likeText(typed)
+                              : typed;
     const QString param = QLatin1Char(':') + searchParam_;
     if (operador == QLatin1String("Contendo")) {
         pendingValue_ = QLatin1Char('%') + value + QLatin1Char('%');
@@ -154,6 +160,8 @@ void TF_PesquisaColunas::runColumnSearch(const QStringList& extraLines)
         // operators, which compare a number or a date in its shown form.
         expression = like && !text ? filtercond::displayTextSql(quoted, column->type) : quoted;
     }
+    if (!like && (column->type == db::DataType::Number || column->type == db::DataType::Integer))
+        expression = quoted; // numbers have no case: compared as numbers in every mode
 
     QStringList lines = Query->sql();
     int where = lastLineWith(lines, titleclick::kWhereMarker);
@@ -169,9 +177,30 @@ void TF_PesquisaColunas::runColumnSearch(const QStringList& extraLines)
     for (int i = 0; i < condition.size(); ++i)
         lines.insert(where + i, condition[i]);
 
+    // A comparison on a number column compares numbers: the value is read the way the user types
+    // it ("2,5"), and text that is no number is refused here, before the list changes.
+    const bool number = !like && (column->type == db::DataType::Number || column->type == db::DataType::Integer);
+    QVariant numberValue;
+    if (number) {
+        bool ok = false;
+        numberValue = parseFieldText(db::DataType::Number, pendingValue_, &ok);
+        if (!ok) {
+            dialogs::error(QStringLiteral("Número Inválido!"), this);
+            Abort();
+        }
+    }
+
     Query->close();
     Query->setSql(lines);
-    Query->paramByName(searchParam_).setAsString(pendingValue_);
+    db::Param& param = Query->paramByName(searchParam_);
+    if (!number) {
+        param.setAsString(pendingValue_);
+    } else if (numberValue.isValid()) {
+        param.setAsFloat(numberValue.toDouble());
+    } else {
+        param.clear();
+        param.setDataType(db::DataType::Number);
+    }
     Query->open();
 }
 

@@ -103,7 +103,7 @@ void DetailGridBase::recusa(const LangTexts& message)
 
 void DetailGridBase::lerDireitos()
 {
-    const UserRights r = ReadUserRights();
+    const UserRights r = ReadUserRights(objectName());
     NO_Insert = r.NO_Insert;
     NO_Update = r.NO_Update;
     NO_Delete = r.NO_Delete;

@@ -16,19 +16,26 @@
 // The grammar (keywords and function names in any case):
 //   condition  := disjunct { OR disjunct }
 //   disjunct   := negation { AND negation }
-//   negation   := NOT negation | '(' condition ')' | predicate
-//   predicate  := value ( compare value
-//                       | [NOT] LIKE value
-//                       | [NOT] BETWEEN value AND value
-//                       | [NOT] IN '(' literal { ',' literal } ')'
-//                       | IS [NOT] NULL )
+//   negation   := NOT negation | predicate
+//   predicate  := sum ( compare sum
+//                     | [NOT] LIKE sum                 (% and _ are wildcards, \ a character)
+//                     | [NOT] BETWEEN sum AND sum
+//                     | [NOT] IN '(' literal { ',' literal } ')'
+//                     | IS [NOT] NULL )
+//               | '(' condition ')'
 //   compare    := '=' | '<>' | '!=' | '^=' | '<' | '>' | '<=' | '>='
-//   value      := column | literal | function '(' value { ',' value } ')' | '(' value ')'
+//   sum        := product { ('+' | '-' | '||') product }   (one rank, left to right, as in Oracle)
+//   product    := unary { ('*' | '/') unary }
+//   unary      := '-' unary | value
+//   value      := column | literal | SYSDATE | function '(' sum { ',' sum } ')' | '(' sum ')'
 //   literal    := 'text' | number | - number | TO_DATE('text' [, 'text'])
 //   column     := "Name" | Name        (a column of the filtered statement)
-//   function   := UPPER | LOWER | TRIM | SUBSTR | NVL | TRUNC | TO_CHAR
-// Anything else (another name, another function, a subquery, arithmetic, a semicolon, a comment,
-// a parameter marker) is refused.
+//   function   := UPPER | LOWER | TRIM | SUBSTR | NVL | TRUNC | ROUND | ABS | LENGTH
+//               | TO_CHAR | TO_DATE | TO_NUMBER
+// A date plus or minus a number counts days. Anything else (another name, another function, a
+// subquery, a semicolon, a comment, a parameter marker, a cast) is refused, and so is a
+// criterion with more values than one statement can bind. Parsing and every name lookup take
+// time linear in the length of the criterion.
 namespace norva::fw::filtercond {
 
 struct Column {
@@ -52,6 +59,10 @@ struct Compiled {
 // value, so the rewritten text changes exactly when the typed condition changes: callers that
 // compare statement texts to decide whether to reopen a list keep working. Throws Refused.
 Compiled compile(const QString& text, const std::vector<Column>& columns, const QStringList& reserved = {});
+
+// Typed text as a LIKE pattern that matches it literally: %, _ and the backslash (PostgreSQL's
+// escape character of LIKE) each preceded by a backslash. The callers add their own % around it.
+QString likeText(const QString& typed);
 
 // "name" with embedded double quotes doubled.
 QString quoteIdentifier(const QString& name);

@@ -1,6 +1,7 @@
 #include "framework/U_NORVA.h"
 
 #include "db/Query.h"
+#include "framework/CxGrid.h"
 #include "framework/Exceptions.h"
 
 #include <QAbstractButton>
@@ -18,13 +19,10 @@ bool AuditLogEnabled = false;
 
 namespace {
 
-const QString kDataBase = QStringLiteral("Data_Base");
-
-std::unique_ptr<db::Query> newQuery(const QString& alias = kDataBase)
+// A query of this unit's own, freed when the routine returns.
+std::unique_ptr<db::Query> ownQuery()
 {
-    auto q = std::make_unique<db::Query>();
-    q->setDatabaseName(alias);
-    return q;
+    return std::unique_ptr<db::Query>(NewQuery());
 }
 
 // A value as text for the server to convert to the column's type. Dates go in ISO form, which
@@ -57,7 +55,7 @@ void WriteAuditLog(const QString& observation, const QString& action, const QStr
     // its own, so a failed insert leaves that transaction as it was; outside one it commits by
     // itself. The caller's work is never committed here.
     try {
-        auto q = newQuery();
+        auto q = ownQuery();
         q->setSql({QStringLiteral("insert into NORVA.LOG_NORVA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
                    QStringLiteral("    values (USER, sysdate, :form, :action, :log ) ")});
         q->paramByName(QStringLiteral("form")).setAsString(formName);
@@ -73,7 +71,7 @@ QString CompanyName(double code)
 {
     if (code <= 0)
         return QStringLiteral("<Todas>");
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("select RAZAO_SOCIAL NOME from NORVA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q->paramByName(QStringLiteral("empresa")).setAsFloat(code);
     q->open();
@@ -85,7 +83,7 @@ QString CompanyName(double code)
 QImage CompanyLogo()
 {
     try {
-        auto q = newQuery();
+        auto q = ownQuery();
         q->setSql({QStringLiteral("SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA"),
                    QStringLiteral(" WHERE CODIGO_EMPRESA = NORVA.PKG_NORVA.GET_EMPRESA")});
         q->open();
@@ -103,7 +101,7 @@ QImage CompanyLogo()
 
 QString CurrentUser()
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("select user \"USER\" from dual")});
     q->open();
     return q->fieldByName(QStringLiteral("USER")).asString();
@@ -113,7 +111,7 @@ bool HasPermission(const QString& action, const QString& formName)
 {
     // The suite's rights package answers for the session's user on the named screen (its
     // rights per screen, else its rights on every screen; no rights recorded means allowed).
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("SELECT NORVA.PKG_NORVA.PERMISSAO(:acao, :tela) PERMITIDO FROM DUAL")});
     q->paramByName(QStringLiteral("acao")).setAsString(action);
     q->paramByName(QStringLiteral("tela")).setAsString(formName);
@@ -124,7 +122,7 @@ bool HasPermission(const QString& action, const QString& formName)
 QVariant LookupValue(const QString& table, const QString& column, const QString& keyColumn,
                      const QVariant& keyValue, const QString& condition)
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->addSql("SELECT " + column + " FROM " + table + " WHERE " + keyColumn + " = :1");
     if (!condition.isEmpty())
         q->addSql("AND (" + condition + ")");
@@ -139,7 +137,7 @@ std::unique_ptr<db::Params> LookupRecord(const QString& table, const QString& co
                                          const QString& keyColumn, const QVariant& keyValue,
                                          const QString& condition)
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->addSql("SELECT " + columns + " FROM " + table + " WHERE " + keyColumn + " = :1");
     if (!condition.isEmpty())
         q->addSql("AND (" + condition + ")");
@@ -159,7 +157,7 @@ std::unique_ptr<db::Params> LookupRecord(const QString& table, const QString& co
 
 QVariant ConfigValue(const QString& column)
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({"SELECT " + column + " FROM NORVA.CONFIG_NORVA"});
     q->open();
     if (q->isEmpty())
@@ -169,7 +167,7 @@ QVariant ConfigValue(const QString& column)
 
 QVariant CurrentCompany()
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("select NORVA.PKG_NORVA.Get_Empresa EMPRESA from dual")});
     q->open();
     return QVariant(int(q->fieldByName(QStringLiteral("EMPRESA")).asInteger()));
@@ -179,7 +177,7 @@ double NextSequenceValue(const QString& name)
 {
     const QString trimmed = name.trimmed();
     try {
-        auto q = newQuery();
+        auto q = ownQuery();
         q->setSql({"SELECT " + trimmed + ".NEXTVAL SEQUENCIAL FROM DUAL"});
         q->open();
         return q->fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
@@ -198,12 +196,17 @@ void SetControlsEditable(QWidget* container, bool editable)
             edit->setReadOnly(!editable);
         } else if (qobject_cast<QTextEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)
                    || qobject_cast<QAbstractSpinBox*>(child) || qobject_cast<QAbstractButton*>(child)
-                   || qobject_cast<QComboBox*>(child) || qobject_cast<QAbstractItemView*>(child)) {
-            // These are single controls: their inner parts (the line edit of a spin box, the
-            // list of a combo box) follow the control and are not switched on their own.
+                   || qobject_cast<QComboBox*>(child)) {
+            // Single controls: their inner parts (the line edit of a spin box, the list of a
+            // combo box) follow the control and are not switched on their own.
             child->setEnabled(editable);
+        } else if (qobject_cast<QAbstractItemView*>(child)) {
+            // Grids and lists other than the grid pack's stay as they are, so that a viewer
+            // still scrolls and selects their rows.
         } else {
             SetControlsEditable(child, editable);
+            if (qobject_cast<TcxGrid*>(child))
+                child->setEnabled(editable);
         }
     }
 }
@@ -233,7 +236,7 @@ bool RecordModified(db::Query* dataset)
 
 void ClearInList(int list)
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("DELETE NORVA.CLAUSULA_IN WHERE CHAVE = :Chave")});
     q->paramByName(QStringLiteral("Chave")).setAsInteger(list);
     q->execSql();
@@ -261,7 +264,7 @@ void AddToInList(int list, const QVariant& value)
     default:
         throw Error(QStringLiteral("Tipo de dado inválido!"));
     }
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral("INSERT INTO NORVA.CLAUSULA_IN ( CHAVE , "), column,
                QStringLiteral("VALUES ( :CHAVE , :DADOS )")});
     q->paramByName(QStringLiteral("CHAVE")).setAsInteger(list);
@@ -321,9 +324,19 @@ void SwitchSqlSections(db::Query& query, const QStringList& names, bool activate
     query.setSqlText(sql);
 }
 
+db::Query* NewQuery(QObject* parent, const QString& name, const QStringList& sql)
+{
+    auto* q = new db::Query(parent);
+    if (!name.isEmpty())
+        q->setObjectName(name);
+    q->setDatabaseName(QStringLiteral("Data_Base"));
+    q->setSql(sql);
+    return q;
+}
+
 std::unique_ptr<db::Query> OpenQuery(const QString& sql)
 {
-    auto q = newQuery(QStringLiteral("data_base"));
+    auto q = ownQuery();
     q->clearSql();
     q->addSql(sql);
     q->open();
@@ -332,7 +345,7 @@ std::unique_ptr<db::Query> OpenQuery(const QString& sql)
 
 int EntityActive(double id)
 {
-    auto q = newQuery();
+    auto q = ownQuery();
     q->setSql({QStringLiteral(" select ativa "), QStringLiteral("   from norva_ven.entidade "),
                QStringLiteral("  where id_entidade = :id_entidade ")});
     q->paramByName(QStringLiteral("id_entidade")).setAsFloat(id);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QObject;
 class QWidget;
 
 namespace norva::db {
@@ -71,8 +72,9 @@ double NextSequenceValue(const QString& name);
 
 // Turns an editing screen into a viewer and back: line edits become read-only (and stay
 // enabled); other text edits, spin and date edits, buttons, check boxes, radio buttons, combo
-// boxes and grids are enabled or disabled. Other widgets are left as they are and their
-// children are handled the same way, recursively.
+// boxes and the grid pack's grids (TcxGrid) are enabled or disabled. Other grids and lists
+// (TDBGrid, item views) and other widgets are left as they are, so a viewer still scrolls and
+// selects rows; the children of containers are handled the same way, recursively.
 void SetControlsEditable(QWidget* container, bool editable);
 
 // Whether the current record of the dataset was changed: in edit state a field whose text
@@ -96,6 +98,10 @@ QString ReplaceAll(const QString& text, const QString& oldText, const QString& n
 // with every colon inside doubled so that no parameter is seen there. Sections already in the
 // requested state stay as they are. The query is closed and its parameters re-read.
 void SwitchSqlSections(db::Query& query, const QStringList& names, bool activate);
+
+// The one way screens and routines make a query: over "Data_Base", named, with the lines as its
+// SQL, not open. The parent owns it when one is given, else the caller does.
+db::Query* NewQuery(QObject* parent = nullptr, const QString& name = {}, const QStringList& sql = {});
 
 // A new query over "Data_Base" with the text as its SQL, already open; the caller owns it.
 std::unique_ptr<db::Query> OpenQuery(const QString& sql);

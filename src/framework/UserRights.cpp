@@ -4,8 +4,14 @@
 
 namespace norva::fw {
 
-UserRights ReadUserRights()
+UserRights ReadUserRights(const QString& screen)
 {
+    db::Query tela;
+    tela.setDatabaseName(QStringLiteral("Data_Base"));
+    tela.setSql({QStringLiteral("BEGIN NORVA.PKG_NORVA.SET_TELA(:tela); END;")});
+    tela.paramByName(QStringLiteral("tela")).setAsString(screen);
+    tela.execSql();
+
     db::Query q;
     q.setDatabaseName(QStringLiteral("Data_Base"));
     q.setSql({QStringLiteral("SELECT NVL(norva.pkg_norva.get_NO_INSERT,0) NO_INSERT, "

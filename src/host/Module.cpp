@@ -7,6 +7,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/Guard.h"
+#include "framework/Listings.h"
 #include "framework/ServerSession.h"
 #include "framework/U_Erro.h"
 #include "host/DataModule_Library.h"
@@ -49,6 +50,7 @@ void ModuleStart()
     fw::F_PesquisaGlobal5Report = new fw::TF_PesquisaGlobal5Report;
     fw::TF_FiltroGlobal::Register();
     fw::TF_FiltroGlobal2::Register();
+    fw::listings::Register();
     fw::F_Erro = new fw::TF_Erro;
     // A child of the application object, where support staff and tests find it by name.
     DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
@@ -75,6 +77,7 @@ void ModuleEnd()
     freeGlobal(fw::F_PesquisaGlobal5Report);
     fw::setFieldFilterFactory({});
     fw::setCriteriaFilterFactory({});
+    fw::listings::Unregister();
     freeGlobal(fw::F_Erro);
     freeGlobal(DataModule_Library);
     // Objects queued for deletion still point into the library's code.

@@ -3,10 +3,10 @@
 #include "db/Connection.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
-#include "framework/DeploymentSettings.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
+#include "framework/PortalLinkService.h"
 #include "framework/ServerSession.h"
 #include "framework/TDateEdit.h"
 #include "framework/U_NORVA.h"
@@ -14,15 +14,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStyleOptionViewItem>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -35,11 +30,10 @@ TF_CotacaoCompra* F_CotacaoCompra = nullptr;
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
-constexpr int kListaSituacao = 99;
 
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
-// among the codes of the scratch list 99.
+// among the codes of the scratch list kListaSituacao.
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
     QStringLiteral("       CASE X.codigo_situacao_compra WHEN 1 THEN 'Pendente' WHEN 2 THEN 'Liberado Aprovação'"),
@@ -88,7 +82,7 @@ const QStringList kSqlMaintable = {
     QStringLiteral("                      GROUP BY id_cotacao_compra) f ON f.id_cotacao_compra = c.id_cotacao_compra"),
     QStringLiteral("         WHERE p.codigo_empresa = :codigo_empresa"),
     QStringLiteral("           AND p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
-    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = 99)"),
+    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
 
@@ -97,21 +91,6 @@ const QStringList kSqlMaintable = {
 const QStringList& SqlListaProcessos()
 {
     return kSqlMaintable;
-}
-
-QString situacaoCompraTexto(int codigo)
-{
-    switch (codigo) {
-    case 1: return QStringLiteral("Pendente");
-    case 2: return QStringLiteral("Liberado Aprovação");
-    case 3: return QStringLiteral("Aprovado");
-    case 4: return QStringLiteral("Reprovado");
-    case 5: return QStringLiteral("Aguardando Recebimento");
-    case 6: return QStringLiteral("Recebimento em Atraso");
-    case 7: return QStringLiteral("Recebimento Parcial");
-    case 8: return QStringLiteral("Recebimento Integral");
-    default: return QStringLiteral("Baixadas");
-    }
 }
 
 QColor corProgresso(const QString& cor)
@@ -412,9 +391,21 @@ void TF_CotacaoCompra::FormShow()
 
 std::vector<std::pair<QCheckBox*, std::vector<int>>> TF_CotacaoCompra::caixasSituacao() const
 {
+    using S = SituacaoCompra;
+    const auto codigos = [](std::initializer_list<S> lista) {
+        std::vector<int> out;
+        for (S c : lista)
+            out.push_back(int(c));
+        return out;
+    };
     return {
-        {ckbPendente, {1}},  {ckbLiberadoAprovacao, {2}},    {ckbAprovado, {3}},  {ckbReprovado, {4}},
-        {ckbAguardandoRecebimento, {5}}, {ckbRecebidas, {6, 7, 8}}, {ckbBaixadas, {9}},
+        {ckbPendente, codigos({S::Pendente})},
+        {ckbLiberadoAprovacao, codigos({S::LiberadoAprovacao})},
+        {ckbAprovado, codigos({S::Aprovado})},
+        {ckbReprovado, codigos({S::Reprovado})},
+        {ckbAguardandoRecebimento, codigos({S::AguardandoRecebimento})},
+        {ckbRecebidas, codigos({S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral})},
+        {ckbBaixadas, codigos({S::Baixada})},
     };
 }
 
@@ -467,9 +458,9 @@ void TF_CotacaoCompra::Q_MaintableAfterScroll(db::Query& q)
     bool enviar = false;
     bool historico = false;
     if (q.active() && !q.isEmpty()) {
-        const QString s = q.fieldByName(QStringLiteral("SITUACAO_COMPRA")).asString();
-        enviar = s != QLatin1String("Pendente") && s != QStringLiteral("Liberado Aprovação") &&
-                 s != QLatin1String("Reprovado");
+        const auto s = SituacaoCompra(q.fieldByName(QStringLiteral("CODIGO_SITUACAO_COMPRA")).asInteger());
+        enviar = s != SituacaoCompra::Pendente && s != SituacaoCompra::LiberadoAprovacao &&
+                 s != SituacaoCompra::Reprovado;
         historico = q.fieldByName(QStringLiteral("EXISTE_HISTORICO")).asFloat() > 0;
     }
     // What the current row allows is kept on the buttons; they are enabled once their screens
@@ -503,6 +494,7 @@ void TF_CotacaoCompra::Q_MaintableAfterInsert(db::Query& q)
     set("NOME_USUARIO", fw::CurrentUser());
     set("SITUACAO", QStringLiteral("D"));
     set("SITUACAO_COMPRA", QStringLiteral("Pendente"));
+    set("CODIGO_SITUACAO_COMPRA", int(SituacaoCompra::Pendente));
     set("REDESPACHO", 0);
     set("QTDE_GRID", QStringLiteral("0/0"));
     set("SITUACAO_COR_GRID", QStringLiteral("vermelho"));
@@ -660,41 +652,11 @@ void TF_CotacaoCompra::LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra)
     const QString servico = Q_Parametros->fieldByName(QStringLiteral("URL_CRIPTOGRAFIA_COTACAO")).asString().trimmed();
     const QString portal = Q_Parametros->fieldByName(QStringLiteral("URL_PROCESSO_WEB")).asString();
 
-    const QUrl url(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed())));
-    // The service's account travels in the basic-authentication header: only over TLS with the
-    // server's certificate checked, unless the installation explicitly allows plain http.
-    const bool https = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    const bool httpPermitido = fw::deploymentSetting(QStringLiteral("portal_web/permite_http")) == QLatin1String("1") &&
-                               url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
-    if (!url.isValid() || servico.isEmpty() || (!https && !httpPermitido)) {
-        qWarning("norva: web-portal link service refused: it must be reached over https");
+    if (servico.isEmpty())
         throw fw::Error(falha);
-    }
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
-    request.setRawHeader("Accept", "text/html, */*");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const QString usuario = fw::deploymentSetting(QStringLiteral("portal_web/usuario"));
-    const QString senha = fw::deploymentSetting(QStringLiteral("portal_web/senha"));
-    if (!usuario.isEmpty() || !senha.isEmpty())
-        request.setRawHeader("Authorization", "Basic " + (usuario + ':' + senha).toUtf8().toBase64());
-
-    QNetworkAccessManager manager; // keeps the service's cookies for this call
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    connect(&timeout, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timeout.start(30000);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QByteArray corpo = reply->readAll();
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    if (!ok)
-        qWarning("norva: web-portal link service failed: %s", qPrintable(reply->errorString()));
-    reply->deleteLater();
-    if (!ok || corpo.size() < 2)
+    const QByteArray corpo =
+        fw::portalLinkGet(QUrl(servico + QString::fromLatin1(QUrl::toPercentEncoding(IdCotacaoCompra.trimmed()))), falha);
+    if (corpo.size() < 2)
         throw fw::Error(falha);
     const QString texto = QString::fromUtf8(corpo);
     URLcriptografado = portal + texto.mid(1, texto.size() - 2);

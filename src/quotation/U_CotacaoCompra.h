@@ -24,6 +24,22 @@ namespace norva::quotation {
 
 class TF_CotacaoCompraDetalhe;
 
+// The scratch key list (NORVA.CLAUSULA_IN) holding the situation codes the list shows.
+constexpr int kListaSituacao = 99;
+
+// The derived situation of a process (NORVA_MAT.CODIGO_SITUACAO_COMPRA).
+enum class SituacaoCompra {
+    Pendente = 1,
+    LiberadoAprovacao = 2,
+    Aprovado = 3,
+    Reprovado = 4,
+    AguardandoRecebimento = 5,
+    RecebimentoEmAtraso = 6,
+    RecebimentoParcial = 7,
+    RecebimentoIntegral = 8,
+    Baixada = 9,
+};
+
 // The purchase processes of one company ("Compra de Suprimentos"): filtered by company, opening
 // period and derived situation, with their progress colour, contract flag and orders. The list
 // owns the process header row; its detail editor edits the current row.
@@ -116,11 +132,8 @@ extern TF_CotacaoCompra* F_CotacaoCompra;
 // backgrounds.
 QColor corProgresso(const QString& cor);
 
-// The situation texts of the derived codes 1 to 9 ("Baixadas" for any other code).
-QString situacaoCompraTexto(int codigo);
-
 // The list's statement (parameters codigo_empresa, data_inicial, data_final; the situations
-// shown come from scratch list 99), for the benchmarks.
+// shown come from scratch list kListaSituacao), for the benchmarks.
 const QStringList& SqlListaProcessos();
 
 } // namespace norva::quotation

@@ -37,7 +37,6 @@ constexpr int kListaNumero = 71312;
 constexpr int kListaMaterial = 71313;
 
 using State = db::Query::State;
-using dados::novaQuery;
 
 QToolButton* botaoIcone(QWidget* parent, const char* name, const QString& hint, QStyle::StandardPixmap icon)
 {
@@ -95,17 +94,17 @@ TF_CotacaoCompraDetalhe::~TF_CotacaoCompraDetalhe()
 
 void TF_CotacaoCompraDetalhe::criaDatasets()
 {
-    Q_Material = novaQuery(this, QStringLiteral("Q_Material"), {});
+    Q_Material = fw::NewQuery(this, QStringLiteral("Q_Material"), {});
     Q_Material->setCachedUpdates(true);
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
-    Q_Parametros = novaQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
-    Q_VerificaConversao = novaQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
-    Q_ExisteVencedor = novaQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
-    Q_ExisteOrdemCompra = novaQuery(this, QStringLiteral("Q_ExisteOrdemCompra"), dados::ExisteOrdemCompra());
-    Q_TotalFornecedores = novaQuery(this, QStringLiteral("Q_TotalFornecedores"), dados::TotalFornecedores());
-    Q_VerificaSolicitacao = novaQuery(this, QStringLiteral("Q_VerificaSolicitacao"), dados::VerificaSolicitacao());
-    Q_Dados_Empresa = novaQuery(this, QStringLiteral("Q_Dados_Empresa"), dados::DadosEmpresa());
+    Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
+    Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
+    Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
+    Q_ExisteOrdemCompra = fw::NewQuery(this, QStringLiteral("Q_ExisteOrdemCompra"), dados::ExisteOrdemCompra());
+    Q_TotalFornecedores = fw::NewQuery(this, QStringLiteral("Q_TotalFornecedores"), dados::TotalFornecedores());
+    Q_VerificaSolicitacao = fw::NewQuery(this, QStringLiteral("Q_VerificaSolicitacao"), dados::VerificaSolicitacao());
+    Q_Dados_Empresa = fw::NewQuery(this, QStringLiteral("Q_Dados_Empresa"), dados::DadosEmpresa());
 }
 
 void TF_CotacaoCompraDetalhe::criaBarra()
@@ -266,12 +265,16 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     auto* legendas = new QFrame(esquerda);
     legendas->setObjectName(QStringLiteral("pnlLegendas"));
     auto* lv = new QVBoxLayout(legendas);
-    lv->setContentsMargins(4, 2, 4, 2);
-    lv->setSpacing(2);
+    // Each caption faces its field in the panels: same row height and spacing, and the same
+    // distance from the bottom (the panels' margin and frame, the area's frame and scroll bar).
+    const int baixo = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + TPainelFornecedor::MargemInferior + 2;
+    lv->setContentsMargins(4, 0, 6, baixo);
+    lv->setSpacing(TPainelFornecedor::EspacoLinhas);
     for (const char* t : {"Local Entrega", "Prazo Entrega", "Validade", "Prazo Pagamento", "Moeda", "Frete por Conta",
                           "Valor Frete", "Observações", "Total", "Desconto", "Acréscimo", "Formato Envio"}) {
         auto* l = new QLabel(QString::fromUtf8(t), legendas);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFixedHeight(TPainelFornecedor::AlturaLinha);
         lv->addWidget(l);
     }
     v->addWidget(legendas);
@@ -282,6 +285,8 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     ScrollBox_Fornecedores->setObjectName(QStringLiteral("ScrollBox_Fornecedores"));
     ScrollBox_Fornecedores->setWidgetResizable(true);
     ScrollBox_Fornecedores->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox_Fornecedores->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox_Fornecedores->setFrameShape(QFrame::NoFrame);
     pnlFornecedores = new QWidget;
     pnlFornecedores->setObjectName(QStringLiteral("pnlFornecedores"));
     auto* hp = new QHBoxLayout(pnlFornecedores);
@@ -420,7 +425,7 @@ void TF_CotacaoCompraDetalhe::AplicaEstagio()
     s.temOrdemCompra = temOrdemCompra();
     s.temVencedor = !s.temOrdemCompra && temVencedor();
     s.podeAlterar = !NO_Update;
-    auto q = novaQuery(nullptr, QStringLiteral("Q_SituacaoParticipantes"), dados::SituacaoParticipantes());
+    auto q = fw::NewQuery(nullptr, QStringLiteral("Q_SituacaoParticipantes"), dados::SituacaoParticipantes());
     std::unique_ptr<db::Query> dono(q);
     q->paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
     q->open();
@@ -704,15 +709,14 @@ void TF_CotacaoCompraDetalhe::RelocalizaProcesso()
 
     // The filter takes in the process's own situation, so the list shows this very process
     // again whatever its stage.
-    std::unique_ptr<db::Query> situacao = std::make_unique<db::Query>();
-    situacao->setDatabaseName(kDataBase);
-    situacao->setSql({QStringLiteral("SELECT NORVA_MAT.CODIGO_SITUACAO_COMPRA(:ano_processo, :numero_processo) codigo FROM dual")});
+    std::unique_ptr<db::Query> situacao(fw::NewQuery(
+        nullptr, {}, {QStringLiteral("SELECT NORVA_MAT.CODIGO_SITUACAO_COMPRA(:ano_processo, :numero_processo) codigo FROM dual")}));
     situacao->paramByName(QStringLiteral("ano_processo")).setAsFloat(ano.toDouble());
     situacao->paramByName(QStringLiteral("numero_processo")).setAsFloat(numero.toDouble());
     situacao->open();
     const QVariant codigo = situacao->fieldByName(QStringLiteral("codigo")).value();
     if (!codigo.isNull())
-        fw::AddToInList(99, codigo.toDouble());
+        fw::AddToInList(kListaSituacao, codigo.toDouble());
 
     lista->disableControls();
     ScopeExit libera([lista] { lista->enableControls(); });

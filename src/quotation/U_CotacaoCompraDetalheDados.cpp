@@ -4,15 +4,6 @@
 
 namespace norva::quotation::dados {
 
-db::Query* novaQuery(QObject* parent, const QString& name, const QStringList& sql)
-{
-    auto* q = new db::Query(parent);
-    q->setObjectName(name);
-    q->setDatabaseName(QStringLiteral("Data_Base"));
-    q->setSql(sql);
-    return q;
-}
-
 QStringList Parametros()
 {
     return {

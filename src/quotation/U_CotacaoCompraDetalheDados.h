@@ -14,9 +14,6 @@ class UpdateSql;
 // per-participant offer header and payment conditions.
 namespace norva::quotation::dados {
 
-// A dataset on the module's session named `name`.
-db::Query* novaQuery(QObject* parent, const QString& name, const QStringList& sql);
-
 QStringList Parametros();         // :CODIGO_EMPRESA
 QStringList VerificaConversao();  // :id_cotacao_compra
 QStringList ExisteVencedor();     // :id_cotacao_compra

@@ -33,7 +33,6 @@ using State = db::Query::State;
 namespace {
 
 constexpr int kLarguraPainel = 430;
-constexpr int kAlturaLinha = 26;
 
 QString sufixo(const char* nome, int k)
 {
@@ -90,7 +89,7 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
     setFixedWidth(kLarguraPainel);
     setProperty("Tag", 0);
 
-    Q_Fornecedor = dados::novaQuery(this, sufixo("Q_Fornecedor", k), dados::Fornecedor());
+    Q_Fornecedor = fw::NewQuery(this, sufixo("Q_Fornecedor", k), dados::Fornecedor());
     Q_Fornecedor->setCachedUpdates(true);
     dados::atualizacaoFornecedor(Upd_Fornecedor);
     Q_Fornecedor->setUpdateObject(&Upd_Fornecedor);
@@ -98,7 +97,7 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
     Q_Fornecedor->afterOpen = [this](db::Query&) { aposAbrir(); };
     DS_Fornecedor = new fw::TDataSource(this, Q_Fornecedor);
     DS_Fornecedor->setObjectName(sufixo("DS_Fornecedor", k));
-    Q_PrazoPagamento = dados::novaQuery(this, sufixo("Q_PrazoPagamento", k), dados::PrazoPagamento());
+    Q_PrazoPagamento = fw::NewQuery(this, sufixo("Q_PrazoPagamento", k), dados::PrazoPagamento());
 
     criaControles(dsMaterial);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* a, QWidget* b) {
@@ -111,7 +110,7 @@ TPainelFornecedor::~TPainelFornecedor() = default;
 void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 4);
+    v->setContentsMargins(4, 4, 4, MargemInferior);
     v->setSpacing(3);
 
     // Name, seller, status and removal.
@@ -220,10 +219,10 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     pnlOferta->setObjectName(sufixo("pnlOferta", k_));
     auto* g = new QVBoxLayout(pnlOferta);
     g->setContentsMargins(0, 0, 0, 0);
-    g->setSpacing(2);
+    g->setSpacing(EspacoLinhas);
     auto linha = [this, g](std::initializer_list<std::pair<QWidget*, int>> ws) {
         auto* w = new QWidget(pnlOferta);
-        w->setFixedHeight(kAlturaLinha);
+        w->setFixedHeight(TPainelFornecedor::AlturaLinha);
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(3);
@@ -635,8 +634,7 @@ void TPainelFornecedor::gravaAplicando()
     for (const QString& nome : q.fieldNames()) {
         const QString n = nome.toUpper();
         if (n == QLatin1String("PRAZO_ENTREGA") || n == QLatin1String("ID_CONDICAO_PAGAMENTO_COMPRA") ||
-            n == QLatin1String("DESCRICAO_CONDICAO_PAGAMENTO") || n == QLatin1String("FORMATO_ENVIO") ||
-            n == QLatin1String("TIPO_DESCONTO") || n == QLatin1String("TIPO_ACRESCIMO"))
+            n == QLatin1String("DESCRICAO_CONDICAO_PAGAMENTO") || n == QLatin1String("FORMATO_ENVIO"))
             continue;
         if (mudou(nome.toLatin1().constData()))
             soPrazos = false;

@@ -51,6 +51,11 @@ public:
 
     int numero() const { return k_; }
 
+    // Rows of the offer header, so the editor's captions can face them.
+    static constexpr int AlturaLinha = 26;
+    static constexpr int EspacoLinhas = 2;
+    static constexpr int MargemInferior = 4; // below the offer header, inside the frame
+
     db::Query* Q_Fornecedor = nullptr;
     fw::TDataSource* DS_Fornecedor = nullptr;
     db::Query* Q_PrazoPagamento = nullptr;

@@ -133,6 +133,18 @@ TEST_F(ConnectionTest, queryWithoutReachableDatabaseIsAnError)
     EXPECT_EQ(e.sqlState(), "08001");
     EXPECT_FALSE(e.message().isEmpty());
     EXPECT_FALSE(closed.connected());
+
+    // A connection string libpq cannot read (a password typed with a blank) is never echoed:
+    // libpq's own message quotes the piece after the blank.
+    for (const QString& info : {QStringLiteral("host=/nonexistent/socket password=minha senhasecreta"),
+                                QStringLiteral("postgresql://u:senhasecreta@/x?sslmode=talvez%%")}) {
+        SCOPED_TRACE(info.toStdString());
+        closed.connectInfo = [info](const QStringList&) { return info; };
+        const DbError bad = errorOf([&] { q.open(); });
+        EXPECT_EQ(bad.sqlState(), "08001");
+        EXPECT_FALSE(QString(bad.what()).contains("senhasecreta")) << bad.what();
+        EXPECT_TRUE(bad.message().contains("inválida")) << bad.what();
+    }
 }
 
 // A connection of its own logs in from the parameter list and runs the after-connect hook,
@@ -406,19 +418,47 @@ TEST_F(ConnectionTest, valuesRoundTripThroughTheServer)
     EXPECT_EQ(q.fieldByName("foto").asBytes(), allBytes);
 }
 
-TEST_F(ConnectionTest, lostConnectionIsAnErrorWithTheLibrarysText)
+// A connection the server dropped (an administrator ended the session, the server restarted):
+// the buyer reads what happened and what to do, the server's own text stays in the detail,
+// nothing of the unfinished transaction is kept; the layer's own connection opens a new session
+// on the next statement, the host's handle is never closed and keeps failing until the host
+// reconnects.
+TEST_F(ConnectionTest, lostConnectionIsExplainedAndOnlyTheOwnConnectionReconnects)
 {
+    auto terminate = [](PGconn* c) {
+        exec(("select pg_terminate_backend(" + QByteArray::number(PQbackendPID(c)) + ", 5000)").constData());
+    };
     Connection own;
     own.connectInfo = [](const QStringList&) { return norva::test::testConnInfo(); };
     own.open();
-    const QString pid = QString::number(PQbackendPID(own.handle()));
-    exec(("select pg_terminate_backend(" + pid + ")").toUtf8().constData());
-    const DbError e = errorOf([&] { own.execute("select 1"); });
-    EXPECT_TRUE(e.sqlState().startsWith("08") || e.sqlState() == "57P01") << e.sqlState().toStdString();
-    EXPECT_FALSE(e.message().isEmpty());
+    own.startTransaction();
+    own.execute("insert into ct_item (id, nome) values (901, 'meio gravado')");
+    terminate(own.handle());
+    const DbError e = errorOf([&] { own.commit(); });
+    EXPECT_EQ(e.sqlState(), "08006");
+    EXPECT_TRUE(e.message().startsWith("A conexão com o banco de dados foi perdida")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("se conecta de novo automaticamente")) << e.message().toStdString();
+    EXPECT_FALSE(e.detail().isEmpty());
     EXPECT_FALSE(own.connected());
-    EXPECT_THROW(own.execute("select 1"), DbError);
-    EXPECT_THROW(own.startTransaction(), DbError);
+    EXPECT_FALSE(own.inTransaction());
+    EXPECT_EQ(scalar("select count(*) from ct_item where id = 901"), "0");
+    // The next action works on a new session.
+    ResultPtr r = own.execute("select 1");
+    EXPECT_EQ(QByteArray(PQgetvalue(r.get(), 0, 0)), "1");
+    EXPECT_TRUE(own.connected());
+
+    PGconn* hostHandle = norva::test::openRawConnection();
+    Connection adopted;
+    adopted.adopt(hostHandle);
+    terminate(hostHandle);
+    for (int i = 0; i < 2; ++i) {
+        const DbError h = errorOf([&] { adopted.execute("select 1"); });
+        EXPECT_EQ(h.sqlState(), "08006");
+        EXPECT_TRUE(h.message().contains("conecte-se de novo ao sistema")) << h.message().toStdString();
+    }
+    EXPECT_EQ(adopted.handle(), hostHandle) << "the host's handle is neither closed nor replaced";
+    adopted.release();
+    PQfinish(hostHandle);
 }
 
 } // namespace

@@ -294,6 +294,78 @@ TEST_F(QueryTest, parametersAreRescannedWithTheTextAndMustHaveValues)
     EXPECT_EQ(q.recordCount(), 1);
 }
 
+// One parameter in a DECODE result and in a product: its type comes with the number, not from
+// its first place in the text. The unit conversion of a purchase quantity, for a material with
+// a conversion factor and for one without.
+TEST_F(QueryTest, numbersAreBoundTypedSoOneParameterServesEveryPlace)
+{
+    const QString material = scalar("select codigo_material from norva_mat.conversao_unidade"
+                                    " where fator_conversao <> 1 order by 1 limit 1");
+    const QString unidade = scalar(qPrintable(
+        "select unidade_medida_conversao from norva_mat.conversao_unidade where codigo_material = "
+        + material + " and fator_conversao <> 1 order by 1 limit 1"));
+    ASSERT_NE(unidade, "<none>") << "the demo data holds a unit conversion";
+    q.setSqlText("SELECT /*PRG#8006*/ ROUND( DECODE( NORVA_MAT.F_Fator_Conversao_Compra(:codigo_material,"
+                 ":unidade_medida),1,:quantidade,(:quantidade * NORVA_MAT.F_Fator_Conversao_Compra("
+                 ":codigo_material,:unidade_medida)) ) ,2) quantidade_convertida from dual");
+    for (const double quantidade : {3.0, 2.5, 100000.0}) {
+        SCOPED_TRACE(quantidade);
+        for (const bool converte : {true, false}) {
+            q.close();
+            q.paramByName("codigo_material").setAsFloat(material.toDouble());
+            q.paramByName("unidade_medida").setAsString(converte ? unidade : QStringLiteral("XX"));
+            q.paramByName("quantidade").setAsFloat(quantidade);
+            q.open();
+            const QString expected = scalar(qPrintable(QStringLiteral(
+                "select round(%1::numeric * norva_mat.f_fator_conversao_compra(%2, '%3'), 2)")
+                .arg(quantidade, 0, 'f', 2).arg(material, converte ? unidade : QStringLiteral("XX"))));
+            EXPECT_DOUBLE_EQ(q.fieldByName("quantidade_convertida").asFloat(), expected.toDouble());
+        }
+    }
+    // Typed numbers still meet integer keys, numeric columns and integer arguments.
+    q.close();
+    q.setSqlText("select nome from qt_item where id = :id and qtde > :minimo and substr(nome, :de, :ate) <> :x");
+    q.paramByName("id").setAsFloat(1);
+    q.paramByName("minimo").setAsFloat(1234.25);
+    q.paramByName("de").setAsFloat(1);
+    q.paramByName("ate").setAsInteger(3);
+    q.paramByName("x").setAsString("Zzz");
+    q.open();
+    EXPECT_EQ(q.fieldByName("nome").asString(), "Parafuso");
+}
+
+// Concatenation with a null side keeps the other side, as the suite's database does; q-quoted
+// text reaches the server as written, its colon no parameter.
+TEST_F(QueryTest, concatenationAndQuotedTextFollowTheSuitesDialect)
+{
+    q.setSqlText("select 'a' || obs || :p texto, obs || obs vazio, q'[it's :x]' citado"
+                 " from qt_item where id = 1");
+    q.paramByName("p").setAsString("");
+    q.open();
+    EXPECT_EQ(q.fieldByName("texto").asString(), "a");
+    EXPECT_TRUE(q.fieldByName("vazio").isNull());
+    EXPECT_EQ(q.fieldByName("citado").asString(), "it's :x");
+    EXPECT_EQ(q.params().count(), 1);
+}
+
+TEST_F(QueryTest, moreParametersThanTheServerAcceptsAreRefusedBeforeSending)
+{
+    QStringList values;
+    for (int i = 0; i < 70000; ++i)
+        values << QStringLiteral(":p%1").arg(i);
+    q.setSqlText("select id from qt_item where id in (" + values.join(u',') + ")");
+    ASSERT_EQ(q.params().count(), 70000);
+    for (int i = 0; i < 70000; ++i)
+        q.params().at(i).setAsInteger(i);
+    try {
+        q.open();
+        ADD_FAILURE() << "opened";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.sqlState(), "54000") << e.message().toStdString();
+    }
+    EXPECT_EQ(PQtransactionStatus(g_handle), PQTRANS_IDLE);
+}
+
 TEST_F(QueryTest, execSqlReportsRowsAffectedAndOpenNeedsRecords)
 {
     q.setSqlText("update qt_item set obs = :obs where id > :id");

@@ -191,18 +191,84 @@ TEST(SqlText, dialectRewrites)
         // Passed as written
         one("session read", "select * from norva.norva_session where name like '*BDE*%' order by n_value",
             "select * from norva.norva_session where name like '*BDE*%' order by n_value"),
-        one("outer join (+) is not rewritten",
-            "select e.nome from norva_ven.entidade e, norva_ven.entidade_email em "
-            "where em.id_entidade(+) = e.id_entidade and e.id_entidade = :id_entidade",
-            "select e.nome from norva_ven.entidade e, norva_ven.entidade_email em "
-            "where em.id_entidade(+) = e.id_entidade and e.id_entidade = $1",
-            {"id_entidade"}),
+        one("a unary plus in parentheses is no outer join", "select (+1), f(+ x) from t",
+            "select (+1), f(+ x) from t"),
         one("PostgreSQL's own BEGIN is not a block", "BEGIN", "BEGIN"),
         one("text that does not end with END is not a block", "BEGIN foo('END;')",
             "BEGIN foo('END;')"),
     };
     for (const Case& c : cases)
         expectRewrite(c);
+}
+
+TEST(SqlText, otherLiteralFormsAreNeverTouched)
+{
+    const Case cases[] = {
+        one("q-quoted text becomes a standard literal, its colon no parameter",
+            "select q'[it's :x]' a, :y from dual", "select 'it''s :x' a, $1 from dual", {"y"}),
+        one("q-quoted with other delimiters",
+            "select Q'!a'b!', q'{:c}', q'<x>', q'(a)b)' from dual",
+            "select 'a''b', ':c', 'x', 'a)b' from dual"),
+        one("q-quoted text holding what the rewriter would change",
+            "select q'[SYSDATE || x.NEXTVAL /* (+) */]' from dual",
+            "select 'SYSDATE || x.NEXTVAL /* (+) */' from dual"),
+        one("escape string with an escaped apostrophe",
+            R"(select E'it\'s :x', e'a\\', :y from dual)",
+            R"(select E'it\'s :x', e'a\\', $1 from dual)", {"y"}),
+        one("dollar-quoted text, plain and tagged",
+            "select $$ :x ' sysdate $$, $tag$ :y $$ || $tag$, :z from dual",
+            "select $$ :x ' sysdate $$, $tag$ :y $$ || $tag$, $1 from dual", {"z"}),
+        one("positional markers are not dollar quotes", "select $1, $2 from dual",
+            "select $1, $2 from dual"),
+        one("a name ending in q or e is no prefix", "select seq'x', name'y' from dual",
+            "select seq'x', name'y' from dual"),
+    };
+    for (const Case& c : cases)
+        expectRewrite(c);
+}
+
+TEST(SqlText, concatenationIgnoresNullsAsOracleDoes)
+{
+    const Case cases[] = {
+        one("spaced and glued operators",
+            "select a || b, 'x'||:p||c from t",
+            "select a OPERATOR(norva.||) b, 'x' OPERATOR(norva.||) $1 OPERATOR(norva.||) c from t",
+            {"p"}),
+        one("the list's document column",
+            "SELECT p.ano_processo || '/' || p.numero_processo processo_compra FROM t p",
+            "SELECT p.ano_processo OPERATOR(norva.||) '/' OPERATOR(norva.||) p.numero_processo "
+            "processo_compra FROM t p"),
+        one("bars inside literals, identifiers and comments stay",
+            R"(select '||', "a||b" /* || */ from dual -- ||)",
+            R"(select '||', "a||b" /* || */ from dual -- ||)"),
+        one("inside a block step",
+            "BEGIN update t set a = b || :c; END;", "update t set a = b OPERATOR(norva.||) $1", {"c"}),
+    };
+    for (Case c : cases) {
+        c.isBlock = c.sql.startsWith("BEGIN");
+        expectRewrite(c);
+    }
+}
+
+TEST(SqlText, outerJoinsWithPlusAreRefusedNamingTheConstruct)
+{
+    const QString cases[] = {
+        "select e.nome from norva_ven.entidade e, norva_ven.entidade_email em "
+        "where em.id_entidade(+) = e.id_entidade and e.id_entidade = :id_entidade",
+        "select 1 from a, b where a.x = b.x ( + )",
+        "BEGIN update t set a = 1 where t.b(+) = 2; END;",
+    };
+    for (const QString& sql : cases) {
+        SCOPED_TRACE(sql.toStdString());
+        try {
+            const Rewritten r = rewrite(sql);
+            ADD_FAILURE() << "accepted: " << show(r).toStdString();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.sqlState(), "0A000");
+            EXPECT_TRUE(e.message().contains("(+)")) << e.what();
+            EXPECT_TRUE(e.message().contains("LEFT JOIN")) << e.what();
+        }
+    }
 }
 
 TEST(SqlText, blocksOfCallsAndStatementsBecomeSteps)

@@ -4,7 +4,7 @@
 // expects ("F_FiltroGlobal", "InputBox", "MessageBox", ...). A window that is already being
 // answered is never taken for a new one while a box it opened closes again, so a step may open
 // boxes of its own and go on after they are answered. A window nobody expects is recorded and
-// rejected, so a test never hangs.
+// rejected, so a test never hangs, and fails the test when the script goes.
 
 #include "support/Widgets.h"
 
@@ -36,7 +36,17 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
         timer_.start();
     }
-    ~DialogScript() { std::erase(live(), this); }
+    ~DialogScript()
+    {
+        std::erase(live(), this);
+        // Strict: a window nobody expected fails the test, even when it never asks.
+        if (unexpected_) {
+            QStringList names;
+            for (const Seen& s : seen_)
+                names << s.objectName;
+            ADD_FAILURE() << "a modal window nobody expected; windows seen: " << qPrintable(names.join(QStringLiteral(", ")));
+        }
+    }
     DialogScript(const DialogScript&) = delete;
     DialogScript& operator=(const DialogScript&) = delete;
 

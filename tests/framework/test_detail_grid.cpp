@@ -415,6 +415,17 @@ TEST_F(Detail, withheldRightsAreRefusedByTheOperationsThemselves)
     }
     list.Q_Maintable->cancel();
     EXPECT_EQ(stored("descricao", 9201), "ZZ Trinta dias");
+
+    // The detail screen's own rights row overrides the user's row for every screen.
+    setRights(false, false, false);
+    admin("insert into norva.permissao_usuario (username, tela, no_insert) values ('COMPRADOR', 'F_CondicaoDetalhe2', 1)");
+    {
+        test::ModalAnswerer answer;
+        answer.click("OK");
+        EXPECT_THROW(d->NovoRegistro(list.Q_Maintable), fw::EAbort);
+        EXPECT_EQ(answer.seen().at(0).text, "Usuário sem permissão para incluir registros.");
+        EXPECT_EQ(list.Q_Maintable->state(), State::Browse);
+    }
 }
 
 TEST_F(Detail, viewerModeLeavesOnlyExitWorking)

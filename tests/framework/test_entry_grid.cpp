@@ -117,6 +117,36 @@ TEST_F(Conditions, newerListEnablesButtonsByRightsAndContent)
     }
 }
 
+// A screen's own rights row overrides the user's row for every screen, on that screen only: each
+// list names itself to the database before it reads the rights.
+TEST_F(Conditions, aScreensOwnRightsRowAppliesToThatScreenOnly)
+{
+    setRights(false, false, false);
+    admin("insert into norva.permissao_usuario (username, tela, no_insert, no_update, no_delete)"
+          " values ('COMPRADOR', 'F_CondicaoLista2', 1, 1, 1), ('COMPRADOR', 'f_condicaolista', 0, 0, 1)");
+    {
+        TF_CondicaoLista2 older;
+        older.show();
+        EXPECT_FALSE(older.B_Novo->isEnabled());
+        EXPECT_EQ(older.B_Altera->text(), "&Visualiza");
+        EXPECT_FALSE(older.B_Exclui->isEnabled());
+    }
+    {
+        TF_CondicaoLista newer; // its row is written in lower case: names compare without case
+        newer.show();
+        EXPECT_TRUE(newer.B_Novo->isEnabled());
+        EXPECT_FALSE(newer.B_Exclui->isEnabled());
+    }
+    {
+        TF_CondicaoLista2 renamed; // a screen without a row of its own follows the '*' row
+        renamed.setObjectName(QStringLiteral("F_OutraLista"));
+        renamed.show();
+        EXPECT_TRUE(renamed.B_Novo->isEnabled());
+        EXPECT_EQ(renamed.B_Altera->text(), "&Altera");
+        EXPECT_TRUE(renamed.B_Exclui->isEnabled());
+    }
+}
+
 TEST_F(Conditions, newerListWithoutRecordsDisablesRecordButtons)
 {
     TF_CondicaoLista list;

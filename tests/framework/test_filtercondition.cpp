@@ -41,11 +41,22 @@ struct Accepted {
     QStringList values;
 };
 
+template <size_t N>
+void expectAccepted(const Accepted (&cases)[N])
+{
+    for (const Accepted& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Shape s = shapeOf(QString::fromUtf8(c.typed));
+        EXPECT_EQ(s.sql, QString::fromUtf8(c.sql));
+        EXPECT_EQ(s.values, c.values);
+    }
+}
+
 TEST(FilterCondition, acceptedConditionsAreRewrittenWithBoundLiterals)
 {
     const Accepted cases[] = {
         {"\"NOME\" = 'O''Brien'", "\"NOME\" = ?", {"O'Brien"}},
-        {"nome LIKE '%OR%' or \"VALOR\" >= 10.5", "\"NOME\" LIKE ? OR \"VALOR\" >= ?", {"%OR%", "10.5"}},
+        {"nome LIKE '%OR%' or \"VALOR\" >= 10.5", "\"NOME\" LIKE ? ESCAPE '' OR \"VALOR\" >= ?", {"%OR%", "10.5"}},
         {"NOT (\"CODIGO\" IN (1, -2, 3)) AND \"VALOR\" != 0",
          "NOT (\"CODIGO\" IN (?, ?, ?)) AND \"VALOR\" <> ?",
          {"1", "-2", "3", "0"}},
@@ -53,7 +64,7 @@ TEST(FilterCondition, acceptedConditionsAreRewrittenWithBoundLiterals)
          "\"DATA\" BETWEEN TO_DATE(?, ?) AND TO_DATE(?, ?)",
          {"01/01/2024", "DD-MM-YYYY", "31/01/2024", "DD-MM-YYYY"}},
         {"\"DATA\" IS NOT NULL AND UPPER(TRIM(\"NOME\")) NOT LIKE '%; DROP%'",
-         "\"DATA\" IS NOT NULL AND UPPER(TRIM(\"NOME\")) NOT LIKE ?",
+         "\"DATA\" IS NOT NULL AND UPPER(TRIM(\"NOME\")) NOT LIKE ? ESCAPE ''",
          {"%; DROP%"}},
         {"SUBSTR(\"NOME\", 1, 2) = 'ab' AND NVL(\"VALOR\", 0) > 1 AND TRUNC(\"DATA\") <= TO_DATE('05/01/2024')",
          "SUBSTR(\"NOME\", ?, ?) = ? AND NVL(\"VALOR\", ?) > ? AND TRUNC(\"DATA\") <= TO_DATE(?)",
@@ -64,12 +75,58 @@ TEST(FilterCondition, acceptedConditionsAreRewrittenWithBoundLiterals)
         {"\"Tem \"\"aspas\"\"\" = 'x'", "\"Tem \"\"aspas\"\"\" = ?", {"x"}},
         {"  ", "", {}},
     };
-    for (const Accepted& c : cases) {
-        SCOPED_TRACE(c.typed);
-        const Shape s = shapeOf(QString::fromUtf8(c.typed));
-        EXPECT_EQ(s.sql, QString::fromUtf8(c.sql));
-        EXPECT_EQ(s.values, c.values);
+    expectAccepted(cases);
+}
+
+TEST(FilterCondition, arithmeticSysdateConcatenationAndPlainFunctionsAreAccepted)
+{
+    const Accepted cases[] = {
+        {"\"DATA\" >= SYSDATE - 30", "\"DATA\" >= (SYSDATE - CAST(? AS NUMERIC) * INTERVAL '1 day')", {"30"}},
+        {"\"VALOR\" * 2 + \"CODIGO\" / 4 > -1.5",
+         "((\"VALOR\" * CAST(? AS NUMERIC)) + (\"CODIGO\" / CAST(? AS NUMERIC))) > ?",
+         {"2", "4", "-1.5"}},
+        {"\"VALOR\" - (\"CODIGO\" - 1) <> 0", "(\"VALOR\" - ((\"CODIGO\" - CAST(? AS NUMERIC)))) <> ?", {"1", "0"}},
+        {"-\"VALOR\" < 0 AND (\"VALOR\" + 1) * 2 = 4",
+         "(- \"VALOR\") < ? AND (((\"VALOR\" + CAST(? AS NUMERIC))) * CAST(? AS NUMERIC)) = ?",
+         {"0", "1", "2", "4"}},
+        {"\"NOME\" || '-' || \"CODIGO\" = 'a-1'", "((\"NOME\" || ?) || (\"CODIGO\")::text) = ?", {"-", "a-1"}},
+        {"LENGTH(\"NOME\") > 3 AND ABS(\"VALOR\") <= ROUND(\"VALOR\", 2)",
+         "LENGTH(\"NOME\") > ? AND ABS(\"VALOR\") <= ROUND(\"VALOR\", ?)", {"3", "2"}},
+        {"TO_NUMBER(\"NOME\") = 1 AND TO_DATE(\"NOME\", 'DD/MM/YYYY') < SYSDATE AND TRUNC(SYSDATE) > \"DATA\"",
+         "TO_NUMBER(\"NOME\") = ? AND TO_DATE(\"NOME\", ?) < SYSDATE AND TRUNC(SYSDATE) > \"DATA\"",
+         {"1", "DD/MM/YYYY"}},
+        {"(\"CODIGO\" = 1 OR \"CODIGO\" = 2) AND NOT (\"VALOR\" > 1)",
+         "(\"CODIGO\" = ? OR \"CODIGO\" = ?) AND NOT (\"VALOR\" > ?)", {"1", "2", "1"}},
+        {"\"NOME\" LIKE 'a\\b%'", "\"NOME\" LIKE ? ESCAPE ''", {"a\\b%"}},
+    };
+    expectAccepted(cases);
+}
+
+// Long criteria (a list pasted into an IN, or many values joined by OR) are parsed in one pass;
+// one with more values than a statement can bind is refused with a message.
+TEST(FilterCondition, longCriteriaAreParsedAndTooManyValuesRefused)
+{
+    QStringList ors;
+    QStringList in;
+    for (int i = 0; i < 16000; ++i) {
+        ors << QStringLiteral("\"CODIGO\" = %1").arg(i);
+        in << QString::number(i);
     }
+    const auto big = compile(ors.join(" OR "), kColumns);
+    EXPECT_EQ(big.params.count(), 16000);
+    EXPECT_TRUE(big.params.find(big.params.at(15999).name()));
+
+    for (int i = 16000; i < 70000; ++i)
+        in << QString::number(i);
+    try {
+        compile("\"CODIGO\" IN (" + in.join(',') + ")", kColumns, {"codigo_empresa"});
+        ADD_FAILURE() << "accepted";
+    } catch (const Refused& r) {
+        EXPECT_TRUE(r.message().contains("valores demais")) << r.message().toStdString();
+        EXPECT_TRUE(r.message().contains("65534")) << r.message().toStdString();
+    }
+    in = in.mid(0, 65534);
+    EXPECT_EQ(compile("\"CODIGO\" IN (" + in.join(',') + ")", kColumns, {"codigo_empresa"}).params.count(), 65534);
 }
 
 TEST(FilterCondition, numbersAndDatesAreComparedInTheirShownFormWhereTextIsExpected)
@@ -79,7 +136,7 @@ TEST(FilterCondition, numbersAndDatesAreComparedInTheirShownFormWhereTextIsExpec
     EXPECT_TRUE(shapeOf("\"VALOR\" LIKE '%5%'").sql.startsWith("trim_scale((\"VALOR\")::numeric)::text") ||
                 shapeOf("\"VALOR\" LIKE '%5%'").sql.startsWith("replace(trim_scale"));
     EXPECT_TRUE(shapeOf("UPPER(\"DATA\") LIKE '%/01/%'").sql.startsWith("UPPER(CASE WHEN \"DATA\""));
-    EXPECT_EQ(shapeOf("\"CODIGO\" LIKE '1%'").sql, "(\"CODIGO\")::text LIKE ?");
+    EXPECT_EQ(shapeOf("\"CODIGO\" LIKE '1%'").sql, "(\"CODIGO\")::text LIKE ? ESCAPE ''");
     EXPECT_EQ(shapeOf("TO_CHAR(\"CODIGO\") = '1'").sql, "(\"CODIGO\")::text = ?");
 }
 
@@ -112,7 +169,6 @@ TEST(FilterCondition, hostileConditionsAreRefused)
         "lower(\"NOME\") = lower(version())",
         "CAST(\"NOME\" AS text) = 'a'",
         "\"NOME\" = current_user",
-        "TO_DATE(\"NOME\", 'DD') IS NULL",
         // other tables' columns and unknown columns
         "teste_alvo.id = 1",
         "\"X\".\"NOME\" = 'a'",
@@ -121,8 +177,14 @@ TEST(FilterCondition, hostileConditionsAreRefused)
         // operators and markers outside the grammar
         "\"NOME\" = :p",
         "\"NOME\"::text = 'a'",
-        "\"NOME\" || 'x' = 'ax'",
-        "\"VALOR\" + 1 > 2",
+        "\"NOME\" | 'x' = 'ax'",
+        "\"VALOR\" % 2 = 1",
+        "(\"VALOR\" = 1) + 1 > 2",
+        "\"VALOR\" + (\"CODIGO\" = 1) > 2",
+        "NOT \"VALOR\"",
+        "\"VALOR\" AND \"CODIGO\" = 1",
+        "SYSDATE() > \"DATA\"",
+        "greatest(\"VALOR\", 1) > 2",
         "\"NOME\" LIKE 'a' ESCAPE '!'",
         "\"NOME\" = $$a$$",
         "\"NOME\" = E'\\x41'",

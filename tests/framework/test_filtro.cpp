@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <libpq-fe.h>
 
 using namespace norva;
@@ -178,6 +180,41 @@ TEST(FiltroGlobal, aSecondCriterionReplacesTheFirstAndAnUnchangedOneDoesNotReope
     runWith("\"NOME\" = 'ab'");
     EXPECT_EQ(lista.opens, opens);
     EXPECT_EQ(codes(*lista.MainTable), QList<int>{2});
+}
+
+// What a buyer may reasonably type: arithmetic on columns and numbers, SYSDATE, || and the plain
+// functions, all run by the server with the values bound.
+TEST(FiltroGlobal, arithmeticSysdateConcatenationAndFunctionsFilterOnTheServer)
+{
+    const struct {
+        const char* criterion;
+        QList<int> codes;
+    } cases[] = {
+        {"\"DATA\" > SYSDATE - 100000", {1, 2, 3, 4}},
+        {"\"DATA\" - 1 >= TO_DATE('31/01/2024', 'DD/MM/YYYY')", {3, 4}},
+        {"\"VALOR\" * 2 + 1 > 41", {3, 4}},
+        {"\"NOME\" || '-' || \"CODIGO\" = 'ab-2'", {2}},
+        {"LENGTH(\"NOME\") = 2 OR ABS(- \"VALOR\") = 10.5", {1, 2}},
+        {"ROUND(\"VALOR\" / 3, 1) = 6.7", {2}},
+        {"TO_NUMBER(TO_CHAR(\"CODIGO\")) = 3 AND UPPER(SUBSTR(NVL(\"NOME\", 'x'), 1, 1)) = 'O'", {3}},
+        {"TRUNC(\"DATA\") + 0.5 < TO_DATE('05/01/2024 13:00:00', 'DD/MM/YYYY HH24:MI:SS')", {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.criterion);
+        Lista2 lista;
+        lista.show();
+        DialogScript script;
+        script.on("F_FiltroGlobal", [&](QWidget* dlg) {
+            child<QPlainTextEdit>(dlg, "MemoWhere")->setPlainText(QString::fromUtf8(c.criterion));
+            child<QToolButton>(dlg, "B_OK")->click();
+        });
+        lista.clickFiltro();
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(script.messages().isEmpty()) << qPrintable(script.messages().join("|"));
+        QList<int> got = codes(*lista.MainTable);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.codes);
+    }
 }
 
 TEST(FiltroGlobal, aHiddenRunAddsTheCallersConditionToTheKeptCriterion)

@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace norva;
@@ -117,6 +120,48 @@ TEST_F(Language, messageBoxesAnswerAndFollowTheLanguage)
     EXPECT_EQ(answer.seen()[4].title, "Confirmación");
     EXPECT_EQ(yesText, "&Sí");
     EXPECT_FALSE(answer.unexpected());
+}
+
+// The answerer every screen test relies on is strict: a window no step was left for, or a
+// step whose window never came, fails the test by itself, and a timed-out answerer is not done.
+TEST(ModalAnswererStrictness, anUnexpectedWindowOrAStepInVainFailsTheTest)
+{
+    struct Case {
+        const char* what;
+        int boxes;
+        int steps;
+        bool done;
+        const char* failure;
+    } cases[] = {
+        {"a window nobody expected", 2, 1, true, "unexpected QMessageBox \"MessageBox\" (Deseja excluir registro?)"},
+        {"a step whose window never came", 0, 1, false, "step 1 of 1 waited"},
+        {"every window answered", 1, 1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::TestPartResultArray failures;
+        bool done = false;
+        {
+            ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            test::ModalAnswerer answer(300);
+            for (int i = 0; i < c.steps; ++i)
+                answer.click("Yes");
+            for (int i = 0; i < c.boxes; ++i)
+                fw::dialogs::confirm("Deseja excluir registro?");
+            if (c.boxes == 0)
+                QTest::qWaitFor([&] { return answer.timedOut(); }, 30000);
+            done = answer.done();
+        }
+        EXPECT_EQ(done, c.done);
+        if (!c.failure) {
+            EXPECT_EQ(failures.size(), 0);
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(c.failure), std::string::npos)
+            << failures.GetTestPartResult(0).message();
+    }
 }
 
 TEST_F(Language, inputBoxKeepsTheValueWhenCancelled)

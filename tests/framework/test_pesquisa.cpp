@@ -112,6 +112,16 @@ int whereLines(db::Query& q)
     return n;
 }
 
+// One search of a column dialog: column, operator and text chosen, "&Pesquisar" clicked.
+QList<int> columnSearch(fw::TF_PesquisaGlobal2& dlg, const char* column, const char* op, const QString& text)
+{
+    dlg.ComboBox1->setCurrentText(column);
+    dlg.ComboBox2->setCurrentText(op);
+    retype(dlg.Word_Search, text);
+    dlg.B_Pesquisa->click();
+    return codes(*dlg.Query);
+}
+
 // ---- TF_PesquisaGlobal --------------------------------------------------------------------
 
 void prepareWordSearch(fw::TF_PesquisaGlobal& dlg)
@@ -269,11 +279,7 @@ TEST(PesquisaGlobal2, numbersAndDatesAreSearchedInTheirShownForm)
     DialogScript script;
     script.on("F_PesquisaGlobal2", [&](QWidget*) {
         auto search = [&](const char* column, const char* op, const QString& text) {
-            dlg.ComboBox1->setCurrentText(column);
-            dlg.ComboBox2->setCurrentText(op);
-            retype(dlg.Word_Search, text);
-            dlg.B_Pesquisa->click();
-            return codes(*dlg.Query);
+            return columnSearch(dlg, column, op, text);
         };
         EXPECT_EQ(search("Data", "Contendo", "/01/2024"), QList<int>({1, 2}));
         EXPECT_EQ(search("Valor", "Finalizado", QString("0") + QLocale().decimalPoint() + "5"), QList<int>{1});
@@ -289,6 +295,56 @@ TEST(PesquisaGlobal2, numbersAndDatesAreSearchedInTheirShownForm)
         dlg.B_Cancela->click();
     });
     EXPECT_TRUE(dlg.Open(kSql, 1, 2, 1, fw::pgWordSearch).isNull());
+}
+
+// Typed text is matched literally: a backslash, % and _ are characters like any other. A
+// comparison on a number column reads the number as the user types it, and refuses text that
+// is no number with the dialog's message, leaving the list as it was.
+TEST(PesquisaGlobal2, typedTextIsLiteralAndNumbersAreReadAsTyped)
+{
+    admin("insert into norva.teste_pesquisa values (61, 'a\\b', 2.5, null, 1), (62, '50% off', 7, null, 1), "
+          "(63, 'x_y', 2.25, null, 1), (64, 'xzy', 3, null, 1)");
+    fw::TF_PesquisaGlobal2 dlg;
+    DialogScript script;
+    script
+        .on("F_PesquisaGlobal2",
+            [&](QWidget*) {
+                auto search = [&](const char* column, const char* op, const QString& text) {
+                    return columnSearch(dlg, column, op, text);
+                };
+                EXPECT_EQ(search("Nome", "Contendo", "A\\B"), QList<int>{61});
+                EXPECT_EQ(search("Nome", "Contendo", "%"), QList<int>{62});
+                EXPECT_EQ(search("Nome", "Iniciado", "X_"), QList<int>{63});
+                dlg.RadioIdentico->setChecked(true);
+                EXPECT_EQ(search("Valor", "=", "2,5"), QList<int>{61});
+                EXPECT_EQ(search("Valor", "<=", " 2,5 "), QList<int>({61, 63}));
+                EXPECT_EQ(search("Codigo", "=", "61"), QList<int>{61});
+                const QString before = dlg.Query->sqlText();
+                EXPECT_EQ(search("Valor", ">", "dois"), QList<int>{61}) << "the list stays as it was";
+                EXPECT_EQ(dlg.Query->sqlText(), before);
+                dlg.RadioMaiuscula->setChecked(true);
+                EXPECT_EQ(search("Valor", ">=", "7"), QList<int>({1, 2, 3, 4, 62})) << "numbers, not texts";
+                dlg.B_Cancela->click();
+            })
+        .ok();
+    EXPECT_TRUE(dlg.Open(kSql, 1, 2, 1, fw::pgWordSearch).isNull());
+    EXPECT_EQ(script.messages(), QStringList{"Número Inválido!"});
+    EXPECT_FALSE(script.unexpected());
+
+    fw::TF_PesquisaGlobal words;
+    prepareWordSearch(words);
+    DialogScript wordScript;
+    wordScript.on("F_PesquisaGlobal", [&](QWidget*) {
+        retype(words.Word_Search, "a\\b");
+        words.B_Pesquisa->click();
+        EXPECT_EQ(codes(*words.Query), QList<int>{61});
+        retype(words.Word_Search, "_");
+        words.B_Pesquisa->click();
+        EXPECT_EQ(codes(*words.Query), QList<int>{63});
+        words.B_Cancela->click();
+    });
+    words.Open();
+    admin("delete from norva.teste_pesquisa where codigo > 60");
 }
 
 TEST(PesquisaGlobal2, theListAloneReturnsTheChosenValueAndCancelReturnsNull)

@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "framework/CxGrid.h"
+#include "framework/DBGrid.h"
 #include "framework/Exceptions.h"
 #include "framework/U_NORVA.h"
 #include "support/TestDatabase.h"
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -378,6 +381,11 @@ TEST(SetControlsEditable, editsBecomeReadOnlyOtherControlsDisabled)
     auto* label = new QLabel("Nome", &panel);
     auto* group = new QGroupBox("Opções", &panel);
     auto* check = new QCheckBox("Ativo", group);
+    auto* dbGrid = new fw::TDBGrid(group);           // a grid of another kind
+    auto* list = new QListWidget(&panel);             // an unlisted class
+    auto* cxGrid = new fw::TcxGrid(&panel);            // the grid pack's grid is listed
+    auto* offLabel = new QLabel("Desligado", &panel); // unlisted and already disabled
+    offLabel->setEnabled(false);
 
     fw::SetControlsEditable(&panel, false);
     EXPECT_TRUE(edit->isEnabled());
@@ -387,12 +395,17 @@ TEST(SetControlsEditable, editsBecomeReadOnlyOtherControlsDisabled)
     EXPECT_FALSE(check->isEnabled());
     EXPECT_TRUE(group->isEnabled());
     EXPECT_TRUE(label->isEnabled());
+    EXPECT_TRUE(dbGrid->isEnabled()) << "a viewer still scrolls and selects in its grids";
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_FALSE(cxGrid->isEnabled());
 
     fw::SetControlsEditable(&panel, true);
     EXPECT_FALSE(edit->isReadOnly());
     EXPECT_TRUE(memo->isEnabled());
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(cxGrid->isEnabled());
+    EXPECT_FALSE(offLabel->isEnabled()) << "unlisted classes are left as they are";
 }
 
 TEST(RecordModified, insertCountsFilledFieldsEditComparesWithOldValues)

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -39,6 +41,15 @@ QString adminSql(const QString& text)
         ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
     PQclear(r);
     return v;
+}
+
+// The error a statement of the buyer's session raises; empty when it succeeds.
+QString sqlError(const QString& text)
+{
+    PGresult* r = PQexec(hostConnection(), text.toUtf8().constData());
+    const QString e = PQresultStatus(r) == PGRES_FATAL_ERROR ? QString::fromUtf8(PQresultErrorMessage(r)) : QString();
+    PQclear(r);
+    return e;
 }
 
 // Catches what the desktop is asked to open.
@@ -225,6 +236,14 @@ TEST_F(ParticipantPanels, offerTotalFollowsFreightDiscountAndConditionAndIsStore
         type(editor, "edtValorFrete_1", "15");
         focusOn(editor, "edtObservacao_1");
         EXPECT_DOUBLE_EQ(shown(editor, "txtValorTotal_1"), 195); // 200 - 10% + 15
+
+        // The currency typed is looked up on leaving its edit.
+        type(editor, "edtMoeda_1", "2");
+        focusOn(editor, "edtObservacao_1");
+        EXPECT_EQ(findWidget<QLabel>("txtMoeda_1", editor)->text(),
+                  sql("select descricao from norva_fin.indice where codigo_indice = 2"));
+        type(editor, "edtMoeda_1", "1");
+        focusOn(editor, "edtObservacao_1");
 
         findWidget<QRadioButton>("rdgFretePorConta_1_R", editor)->click();
         EXPECT_EQ(findWidget<QLineEdit>("edtValorFrete_1", editor)->text().toDouble(), 0);
@@ -441,6 +460,24 @@ TEST_F(ParticipantPanels, changesAfterAnotherBuyerStoredWinnersAreRefused)
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[1].text, "Não é possível alterar os dados, a cotação está encerrada!");
     EXPECT_EQ(participant(1, "desconto::int"), "0");
+    // The database refuses the buyer's own statement too.
+    EXPECT_TRUE(sqlError("update norva_mat.cotacao_compra_fornecedor set desconto = 4 where id_cotacao_compra = " + cotacao)
+                    .contains("Não é possível alterar os dados, a cotação está encerrada!"));
+
+    // A closed offer's lead time may still be extended by a user allowed to, and by no other.
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where ordem = 1 and id_cotacao_compra = " + cotacao);
+    adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 0 where username = 'COMPRADOR'");
+    EXPECT_FALSE(sqlError("update norva_mat.cotacao_compra_fornecedor set prazo_entrega = 30 where ordem = 1 and "
+                          "id_cotacao_compra = " + cotacao).isEmpty());
+    adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 1 where username = 'COMPRADOR'");
+    edit([](QWidget* editor) {
+        EXPECT_TRUE(findWidget<QWidget>("edtPrazoEntrega_1", editor)->isEnabled());
+        EXPECT_FALSE(findWidget<QWidget>("edtDesconto_1", editor)->isEnabled());
+        type(editor, "edtPrazoEntrega_1", "25");
+        focusOn(editor, "DBEdit_Descricao");
+    });
+    EXPECT_EQ(participant(1, "prazo_entrega"), "25");
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 0 where id_cotacao_compra = " + cotacao);
     adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where vencedor = 1");
 
     // Removing a request: the offers stay as they are.
@@ -594,7 +631,29 @@ TEST_F(ParticipantPanels, enablingAndColoursOfOpenInvitedAndClosedParticipants)
                 EXPECT_EQ(w("edtPrazoEntrega")->isEnabled(), c.open || mayExtend);
                 EXPECT_EQ(w("btnEncerrarCotacao")->isEnabled(), true);
                 EXPECT_FALSE(w("btnObservacao")->isEnabled()); // its dialog comes later
+                // Pending credits of the supplier, and its food-safety homologation in the tag.
+                const QString supplier = participant(c.k, "codigo_fornecedor");
+                EXPECT_EQ(w("lblCreditoFornecedor")->isVisible(),
+                          sql("select count(*) from norva_fin.credito_pagar where data_identificacao is null and "
+                              "codigo_fornecedor = " + supplier) != "0");
+                EXPECT_EQ(w("pnlFornecedor")->property("Tag").toString(),
+                          sql("select coalesce((select case when upper(descricao_situacao) = 'VIGENTE' then "
+                              "id_homolog_fornecedor else 0 end from norva_mat.v_brc_homolog_forncedor where "
+                              "codigo_fornecedor = " + supplier + " order by data_final desc limit 1), 0)"));
             }
+            if (!mayExtend)
+                return;
+            // The picture shows the panels side by side, a closed one's fields in its colour.
+            findWidget<QScrollArea>("ScrollBox_Fornecedores", editor)
+                ->ensureWidgetVisible(findWidget<QWidget>("edtMoeda_3", editor));
+            QApplication::processEvents();
+            const QString path = grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_participantes.png"));
+            ASSERT_FALSE(path.isEmpty());
+            const QImage picture(path);
+            EXPECT_EQ(picture.size(), editor->size() * editor->devicePixelRatio());
+            QWidget* moeda = findWidget<QWidget>("edtMoeda_3", editor);
+            const QPoint inside = moeda->mapTo(editor, QPoint(moeda->width() - 4, moeda->height() / 2));
+            EXPECT_EQ(picture.pixelColor(inside).name(), "#d7ffff");
         });
     };
     adminSql("update norva_rh.funcionario set permite_prorrogar_entr_venc = 1 where username = 'COMPRADOR'");

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <map>
+#include <string>
+
 using namespace norva;
 using namespace norva::test;
 using namespace norva::test::quotation;
@@ -78,6 +81,7 @@ protected:
             if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
                 seen.push_back(s);
         EXPECT_TRUE(a.done());
+        EXPECT_FALSE(a.unexpected());
         return seen;
     }
 
@@ -85,11 +89,46 @@ protected:
     QTableView* grid = nullptr;
 };
 
-QStringList materialsOf(const QString& process)
+// "alias.ano_processo = Y and alias.numero_processo = N" for a process given as "Y/N".
+QString keyOf(const QString& process, const char* alias = nullptr)
 {
     const QStringList p = process.split('/');
-    return sql(QStringLiteral("select string_agg(distinct codigo_material::text, ',') from norva_mat.solicitacao_compra "
-                              "where ano_processo = %1 and numero_processo = %2").arg(p[0], p[1]))
+    const QString a = alias ? QString::fromLatin1(alias) + '.' : QString();
+    return QStringLiteral("%1ano_processo = %2 and %1numero_processo = %3").arg(a, p.value(0), p.value(1));
+}
+
+// A pending demo process of the company at a stage of its quotation, as "year/number": found by
+// what it is, never by its number or year (the demo numbers processes by the year they opened).
+QString demoProcess(int company, const char* stage)
+{
+    const QString participant = QStringLiteral(
+        "exists (select 1 from norva_mat.cotacao_compra_fornecedor cf where cf.id_cotacao_compra = c.id_cotacao_compra%1)");
+    const QString winner = QStringLiteral(
+        "exists (select 1 from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf using "
+        "(id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = c.id_cotacao_compra and cm.vencedor = 1)");
+    const QString orders = QStringLiteral("exists (select 1 from norva_mat.ordem_compra o where o.ano_processo = "
+                                          "p.ano_processo and o.numero_processo = p.numero_processo)");
+    const std::map<std::string, QString> stages = {
+        {"no participant", "not " + participant.arg("")},
+        {"invitations sent", participant.arg("") + " and not " + participant.arg(" and cf.encerrada = 1")},
+        {"prices coming in", participant.arg(" and cf.encerrada = 1") + " and " + participant.arg(" and cf.encerrada = 0")},
+        {"all closed", participant.arg("") + " and not " + participant.arg(" and cf.encerrada = 0") + " and not " + winner},
+        {"winners", winner + " and not " + orders},
+        {"orders", orders},
+    };
+    const QString found = sql(QStringLiteral(
+        "select p.ano_processo || '/' || p.numero_processo from norva_mat.processo_compra p join norva_mat.cotacao_compra c "
+        "on c.ano_processo = p.ano_processo and c.numero_processo = p.numero_processo where p.codigo_empresa = %1 and "
+        "norva_mat.codigo_situacao_compra(p.ano_processo, p.numero_processo) = 1 and %2 "
+        "order by p.data_abertura desc, p.numero_processo limit 1").arg(company).arg(stages.at(stage)));
+    EXPECT_FALSE(found.isEmpty()) << "no pending process of company " << company << " with " << stage;
+    return found;
+}
+
+QStringList materialsOf(const QString& process)
+{
+    return sql("select string_agg(distinct codigo_material::text, ',') from norva_mat.solicitacao_compra where " +
+               keyOf(process))
         .split(',', Qt::SkipEmptyParts);
 }
 
@@ -97,7 +136,7 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
 {
     struct Case {
         int company;
-        const char* process;
+        const char* what;
         const char* stage;
         const char* winnerCaption;
         const char* closeCaption;
@@ -105,16 +144,17 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
         bool winnerAllowed;
         bool ordersShown;
     } cases[] = {
-        {1, "2026/1", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},  // no participant
-        {1, "2026/3", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},  // 1 of 3 closed
-        {2, "2026/4", "Coletando", "&Obter Vencedor", "&Fechar Compra", false, true, false},  // all closed
-        {3, "2026/5", "Vencedores", "Limpar Venced&or", "&Fechar Compra", false, true, false},
-        {1, "2026/6", "Fechada", "Limpar Venced&or", "&Reabrir Compra", false, false, true},
+        {1, "no participant", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},
+        {1, "prices coming in", "Coletando", "&Obter Vencedor", "&Fechar Compra", true, false, false},
+        {2, "all closed", "Coletando", "&Obter Vencedor", "&Fechar Compra", false, true, false},
+        {3, "winners", "Vencedores", "Limpar Venced&or", "&Fechar Compra", false, true, false},
+        {1, "orders", "Fechada", "Limpar Venced&or", "&Reabrir Compra", false, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.process);
+        SCOPED_TRACE(c.what);
+        const QString process = demoProcess(c.company, c.what);
         chooseCompany(c.company);
-        edit(c.process, [&](QWidget* editor) {
+        edit(process, [&](QWidget* editor) {
             EXPECT_EQ(editor->windowTitle(), "Detalhes Compra de Suprimentos");
             EXPECT_EQ(editor->property("estagio").toString(), c.stage);
             EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->text(), c.winnerCaption);
@@ -133,32 +173,33 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
             QTableView* items = view(editor, "DTVMaterial");
             QStringList shown = columnValues(items, "CODIGO_MATERIAL");
             shown.sort();
-            QStringList expectedMaterials = materialsOf(c.process);
+            QStringList expectedMaterials = materialsOf(process);
             expectedMaterials.sort();
             EXPECT_EQ(shown, expectedMaterials);
             // "Valor Ideal" is the lowest non-zero offer of the item, 0 without offers.
             QTableView* ideal = view(editor, "DTVValorIdeal");
-            const QStringList p = QString(c.process).split('/');
             for (int r = 0; r < items->model()->rowCount(); ++r) {
                 const QString lowest = sql(QStringLiteral(
                     "select coalesce(min(cm.valor_total), 0)::numeric(15,2) from norva_mat.cotacao_compra_material cm "
                     "join norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) join "
-                    "norva_mat.cotacao_compra c using (id_cotacao_compra) where c.ano_processo = %1 and c.numero_processo = %2 "
-                    "and cm.codigo_material = %3 and cm.valor_total <> 0").arg(p[0], p[1], cell(items, r, "CODIGO_MATERIAL").toString()));
+                    "norva_mat.cotacao_compra c using (id_cotacao_compra) where %1 "
+                    "and cm.codigo_material = %2 and cm.valor_total <> 0").arg(keyOf(process, "c"), cell(items, r, "CODIGO_MATERIAL").toString()));
                 EXPECT_NEAR(cell(ideal, r, "MENOR_VALOR").toDouble(), lowest.toDouble(), 0.005);
             }
             if (c.ordersShown) {
                 EXPECT_FALSE(findWidget<QLabel>("DBText_OrdemCompra", editor)->text().isEmpty());
             }
             grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_%1_%2.png")
-                                  .arg(c.stage, QString(c.process).replace('/', '-')));
+                                  .arg(c.stage, QString(c.what).replace(' ', '-')));
         });
     }
 }
 
 TEST_F(QuotationEditor, redespachoShowsTheDestinationAndThePlaceIsLookedUp)
 {
-    edit("2026/2", [](QWidget* editor) {
+    const QString process = demoProcess(1, "invitations sent");
+    ASSERT_EQ(sql("select redespacho from norva_mat.processo_compra where " + keyOf(process)), "0");
+    edit(process, [](QWidget* editor) {
         auto* redespacho = findWidget<QCheckBox>("DBCheckBox_Redespacho", editor);
         auto* destino = findWidget<QLabel>("lbl_EmpresaDestino", editor);
         EXPECT_FALSE(redespacho->isChecked());
@@ -177,8 +218,8 @@ TEST_F(QuotationEditor, redespachoShowsTheDestinationAndThePlaceIsLookedUp)
                   sql("select descricao_local from norva_mat.local_entrega where sequencial_local_entrega = 5"));
         click(editor, "B_Grava");
     });
-    EXPECT_EQ(sql("select redespacho || ' ' || sequencial_local_entrega from norva_mat.processo_compra where "
-                  "ano_processo = 2026 and numero_processo = 2"),
+    EXPECT_EQ(sql("select redespacho || ' ' || sequencial_local_entrega from norva_mat.processo_compra where " +
+                  keyOf(process)),
               "1 5");
 }
 
@@ -229,17 +270,22 @@ TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnL
 
 TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
 {
-    const QString single = sql("select codigo_material from norva_mat.solicitacao_compra where ano_processo = 2026 and "
-                               "numero_processo = 3 group by codigo_material having count(*) = 1 order by 1 limit 1");
-    const QString request = sql("select numero_solicitacao from norva_mat.solicitacao_compra where ano_processo = 2026 and "
-                                "numero_processo = 3 and codigo_material = " + single);
+    const QString process = demoProcess(1, "prices coming in");
+    const QString single = sql("select codigo_material from norva_mat.solicitacao_compra where " + keyOf(process) +
+                               " group by codigo_material having count(*) = 1 order by 1 limit 1");
+    ASSERT_FALSE(single.isEmpty());
+    const QString request = sql("select numero_solicitacao from norva_mat.solicitacao_compra where " + keyOf(process) +
+                                " and codigo_material = " + single);
     const QString offers = "select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor "
                            "cf using (id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
-                           "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + single;
-    ASSERT_EQ(sql(offers), "3");
-    const int before = materialsOf("2026/3").size();
+                           "where " + keyOf(process, "c") + " and cm.codigo_material = " + single;
+    // One offer of the material from each participant.
+    ASSERT_EQ(sql(offers), sql("select count(*) from norva_mat.cotacao_compra_fornecedor cf join norva_mat.cotacao_compra c "
+                               "using (id_cotacao_compra) where " + keyOf(process, "c")));
+    ASSERT_NE(sql(offers), "0");
+    const int before = materialsOf(process).size();
 
-    const auto seen = edit("2026/3", [&](QWidget* editor) {
+    const auto seen = edit(process, [&](QWidget* editor) {
         QTableView* items = view(editor, "DTVMaterial");
         const QStringList codes = columnValues(items, "CODIGO_MATERIAL");
         items->setCurrentIndex(items->model()->index(int(codes.indexOf(single)), 0));
@@ -247,7 +293,7 @@ TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
         EXPECT_EQ(items->model()->rowCount(), before - 1);
         EXPECT_FALSE(columnValues(items, "CODIGO_MATERIAL").contains(single));
         // The list still stands on the process, in edit.
-        EXPECT_EQ(cell(grid, currentRow(grid), "PROCESSO_COMPRA").toString(), "2026/3");
+        EXPECT_EQ(cell(grid, currentRow(grid), "PROCESSO_COMPRA").toString(), process);
     }, [](ModalAnswerer& a) { a.click("Yes"); });
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[1].text, "Deseja excluir a solicitação?");
@@ -256,7 +302,7 @@ TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
                   request), "1");
     // Offer totals follow the items that are left.
     EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_fornecedor cf join norva_mat.cotacao_compra c using "
-                  "(id_cotacao_compra) where c.numero_processo = 3 and c.ano_processo = 2026 and cf.valor_total <> "
+                  "(id_cotacao_compra) where " + keyOf(process, "c") + " and cf.valor_total <> "
                   "round(cf.valor_frete + (select coalesce(sum(valor_total), 0) from norva_mat.cotacao_compra_material cm "
                   "where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor) + case when cf.tipo_acrescimo = "
                   "'P' then cf.acrescimo / 100 * (select coalesce(sum(valor_total), 0) from norva_mat.cotacao_compra_material "
@@ -271,16 +317,18 @@ TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
 // third participant quoting in another currency.
 TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt)
 {
+    // A process of this year, opened today.
+    const QString year = sql("select extract(year from norva.sysdate())");
     const QString number = sql("select nextval('norva_mat.sq_numero_processo_compra')");
     sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-        " sequencial_local_entrega) values (2026, " + number + ", trunc(norva.sysdate()), 'MAPA', 1, 1)");
-    const QString quotation = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (2026, " +
-                                  number + ") returning id_cotacao_compra");
+        " sequencial_local_entrega) values (" + year + ", " + number + ", trunc(norva.sysdate()), 'MAPA', 1, 1)");
+    const QString quotation = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + year +
+                                  ", " + number + ") returning id_cotacao_compra");
     const QStringList requests = sql("select string_agg(numero_solicitacao::text, ',') from (select min(numero_solicitacao) "
                                      "numero_solicitacao from norva_mat.solicitacao_compra where ano_processo is null and "
                                      "codigo_empresa = 1 group by codigo_material order by 1 limit 2) r").split(',');
     ASSERT_EQ(requests.size(), 2);
-    sql("update norva_mat.solicitacao_compra set ano_processo = 2026, numero_processo = " + number +
+    sql("update norva_mat.solicitacao_compra set ano_processo = " + year + ", numero_processo = " + number +
         " where numero_solicitacao in (" + requests.join(',') + ")");
     const QStringList materials = sql("select string_agg(codigo_material::text, ',' order by numero_solicitacao) from "
                                       "norva_mat.solicitacao_compra where numero_solicitacao in (" + requests.join(',') + ")")
@@ -302,7 +350,7 @@ TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt
     offer(p2, materials[0], "100");
     offer(p1, materials[1], "0");
     offer(p2, materials[1], "50");
-    const QString process = "2026/" + number;
+    const QString process = year + "/" + number;
     click(list, "B_Localiza");
 
     auto row = [](QTableView* items, const QString& material) {
@@ -354,16 +402,17 @@ TEST_F(QuotationEditor, mapShowsTheLowestNonZeroOfferAndEachOffersDistanceFromIt
 
 TEST_F(QuotationEditor, removingOneOfTwoRequestsKeepsThePricesAndResetsTheQuantities)
 {
-    const QString material = sql("select codigo_material from norva_mat.solicitacao_compra where ano_processo = 2026 and "
-                                 "numero_processo = 3 group by codigo_material having count(*) = 2 order by 1 limit 1");
+    const QString process = demoProcess(1, "prices coming in");
+    const QString material = sql("select codigo_material from norva_mat.solicitacao_compra where " + keyOf(process) +
+                                 " group by codigo_material having count(*) = 2 order by 1 limit 1");
     ASSERT_FALSE(material.isEmpty());
     const QString prices = "select string_agg(cm.valor_unitario::text, ',' order by cf.ordem) from "
                            "norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf using "
                            "(id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
-                           "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + material;
+                           "where " + keyOf(process, "c") + " and cm.codigo_material = " + material;
     const QString pricesBefore = sql(prices);
 
-    const auto seen = edit("2026/3", [&](QWidget* editor) {
+    const auto seen = edit(process, [&](QWidget* editor) {
         QTableView* items = view(editor, "DTVMaterial");
         items->setCurrentIndex(items->model()->index(int(columnValues(items, "CODIGO_MATERIAL").indexOf(material)), 0));
         click(editor, "b_ExcluiSolicitacao");
@@ -378,16 +427,16 @@ TEST_F(QuotationEditor, removingOneOfTwoRequestsKeepsThePricesAndResetsTheQuanti
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[2].objectName, "F_PesquisaGlobal2");
 
-    EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where ano_processo = 2026 and numero_processo = 3 "
-                  "and codigo_material = " + material), "1");
+    EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where " + keyOf(process) + " and codigo_material = " +
+                  material), "1");
     EXPECT_EQ(sql(prices), pricesBefore);
     // Every participant is asked for what the remaining request needs, and its item total follows.
     EXPECT_EQ(sql("select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf "
                   "using (id_cotacao_compra_fornecedor) join norva_mat.cotacao_compra c using (id_cotacao_compra) "
-                  "where c.ano_processo = 2026 and c.numero_processo = 3 and cm.codigo_material = " + material +
+                  "where " + keyOf(process, "c") + " and cm.codigo_material = " + material +
                   " and (cm.quantidade_compra <> cm.quantidade or cm.quantidade <> round((select sum(s.quantidade * "
                   "norva_mat.f_fator_conversao_compra(s.codigo_material, s.codigo_unidade_medida)) from "
-                  "norva_mat.solicitacao_compra s where s.ano_processo = 2026 and s.numero_processo = 3 and "
+                  "norva_mat.solicitacao_compra s where " + keyOf(process, "s") + " and "
                   "s.codigo_material = cm.codigo_material) / norva_mat.f_fator_conversao_compra(cm.codigo_material, "
                   "cm.codigo_unidade_medida), 4) or cm.valor_total <> round(case when cm.tipo_imposto = 'P' then "
                   "cm.quantidade_compra * cm.valor_unitario * (cm.percentual_icms + cm.valor_imposto) / 100 else "
@@ -398,7 +447,8 @@ TEST_F(QuotationEditor, removingOneOfTwoRequestsKeepsThePricesAndResetsTheQuanti
 
 TEST_F(QuotationEditor, deliveryPlaceIsChosenInTheSearch)
 {
-    edit("2026/2", [](QWidget* editor) {
+    const QString process = demoProcess(1, "invitations sent");
+    edit(process, [](QWidget* editor) {
         click(editor, "b_Local");
         EXPECT_EQ(findWidget<QLineEdit>("DBEdit_LocalEntrega", editor)->text(),
                   sql("select min(sequencial_local_entrega) from norva_mat.local_entrega"));
@@ -413,8 +463,7 @@ TEST_F(QuotationEditor, deliveryPlaceIsChosenInTheSearch)
             click(search, "B_OK");
         });
     });
-    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where ano_processo = 2026 and "
-                  "numero_processo = 2"),
+    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where " + keyOf(process)),
               sql("select min(sequencial_local_entrega) from norva_mat.local_entrega"));
 }
 

@@ -40,12 +40,14 @@ QStringList expected(const QString& codes)
 // A process of company 1 opened `days` ago, with its quotation; returns "year/number".
 QString newProcess(int daysAgo, const QString& description = QStringLiteral("PROCESSO DE TESTE"))
 {
+    // Numbered in the year it opened, as the screens number a new process.
+    const QString year = sql(QStringLiteral("select extract(year from trunc(norva.sysdate()) - %1)").arg(daysAgo));
     const QString n = sql("select nextval('norva_mat.sq_numero_processo_compra')");
     sql(QStringLiteral("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao,"
-                       " codigo_empresa, sequencial_local_entrega) values (2026, %1, trunc(norva.sysdate()) - %2, '%3', 1, 1)")
-            .arg(n).arg(daysAgo).arg(description));
-    sql(QStringLiteral("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (2026, %1)").arg(n));
-    return QStringLiteral("2026/") + n;
+                       " codigo_empresa, sequencial_local_entrega) values (%4, %1, trunc(norva.sysdate()) - %2, '%3', 1, 1)")
+            .arg(n).arg(daysAgo).arg(description, year));
+    sql(QStringLiteral("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (%1, %2)").arg(year, n));
+    return year + '/' + n;
 }
 
 QString quotationOf(const QString& process)
@@ -563,7 +565,7 @@ TEST_F(QuotationList, deleteRemovesTheProcessWithEverythingHangingOnItAndFreesIt
     const QString request = sql("select min(numero_solicitacao) from norva_mat.solicitacao_compra where ano_processo is null "
                                 "and codigo_empresa = 1");
     ASSERT_FALSE(request.isEmpty());
-    sql("update norva_mat.solicitacao_compra set ano_processo = 2026, numero_processo = " + number +
+    sql("update norva_mat.solicitacao_compra set ano_processo = " + process.section('/', 0, 0) + ", numero_processo = " + number +
         " where numero_solicitacao = " + request);
     const QString participant = sql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, "
                                                    "codigo_fornecedor, ordem) values (%1, %2, 1) returning id_cotacao_compra_fornecedor")

@@ -27,6 +27,20 @@ bool ocupado(Db& db)
     return PQisBusy(db.raw()) != 0;
 }
 
+// Waits until the server shows the session waiting on a lock (pg_stat_activity); false when it
+// has finished instead, or never comes to wait.
+bool esperaTrava(Db& observador, Db& sessao)
+{
+    const std::string pid = std::to_string(PQbackendPID(sessao.raw()));
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limite && ocupado(sessao)) {
+        if (observador.value("select count(*) from pg_stat_activity where pid = $1 and wait_event_type = 'Lock'", {pid}) == "1")
+            return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
 Result aguardar(Db& db)
 {
     Result out;
@@ -63,8 +77,7 @@ protected:
         comprador1.value("begin");
         comprador1.value(sql, params);
         enviar(comprador2, sql, params);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        EXPECT_TRUE(ocupado(comprador2)) << "the second buyer should wait for the first one's lock";
+        EXPECT_TRUE(esperaTrava(admin, comprador2)) << "the second buyer should wait for the first one's lock";
         comprador1.value("commit");
         const Result r = aguardar(comprador2);
         EXPECT_FALSE(r.ok()) << "both buyers succeeded";

@@ -10,6 +10,10 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 namespace norva::test {
 
 QWidget* findTopLevel(const QString& objectName)
@@ -55,10 +59,22 @@ QString grabToPng(QWidget* widget, const QString& fileName)
     return widget->grab().save(path, "PNG") ? path : QString();
 }
 
+namespace {
+// Answerers alive, oldest first: only the newest answers, so one armed later in the same test
+// takes over from an earlier one still in scope.
+std::vector<ModalAnswerer*>& liveAnswerers()
+{
+    static std::vector<ModalAnswerer*> answerers;
+    return answerers;
+}
+} // namespace
+
 ModalAnswerer::ModalAnswerer(int timeoutMs) : timeoutMs_(timeoutMs)
 {
+    liveAnswerers().push_back(this);
     // Windows already modal when the answerer is armed are not the ones it is meant for.
-    handled_ = QApplication::activeModalWidget();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        handled_.emplace_back(modal);
     timer_ = new QTimer;
     timer_->setInterval(20);
     QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
@@ -69,6 +85,11 @@ ModalAnswerer::ModalAnswerer(int timeoutMs) : timeoutMs_(timeoutMs)
 ModalAnswerer::~ModalAnswerer()
 {
     delete timer_;
+    std::erase(liveAnswerers(), this);
+    // Strict: a window nobody expected, or a step that waited in vain, fails the test that
+    // armed the answerer, even when it never asks.
+    if (!problems_.isEmpty())
+        ADD_FAILURE() << "modal windows: " << qPrintable(problems_.join(QStringLiteral("; ")));
 }
 
 ModalAnswerer& ModalAnswerer::click(const QString& buttonObjectName)
@@ -104,28 +125,37 @@ ModalAnswerer& ModalAnswerer::then(std::function<void(QWidget*)> action)
 
 void ModalAnswerer::poll()
 {
-    // A dialog that was answered and hidden may be shown again later (the error dialog is
-    // reused): then it counts as a new one.
-    if (handled_ && !handled_->isVisible())
-        handled_ = nullptr;
+    if (liveAnswerers().back() != this)
+        return;
+    // A window answered earlier is still the same window when it comes back on top after a
+    // box it opened closes; once hidden, it is new when shown again (the error dialog is reused).
+    std::erase_if(handled_, [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
     QWidget* modal = QApplication::activeModalWidget();
-    const bool fresh = modal && modal->isVisible() && modal != handled_.data();
+    const bool fresh = modal && modal->isVisible() &&
+                       std::none_of(handled_.begin(), handled_.end(), [modal](const QPointer<QWidget>& w) { return w == modal; });
     if (!fresh) {
-        if (!done() && QDateTime::currentMSecsSinceEpoch() > deadline_) {
+        if (!timedOut_ && next_ < steps_.size() && QDateTime::currentMSecsSinceEpoch() > deadline_) {
+            // The step stays unanswered (done() stays false); later windows are unexpected.
             timedOut_ = true;
             unexpected_ = true;
-            next_ = steps_.size();
+            problems_ << QStringLiteral("step %1 of %2 waited %3 ms for a window that never came")
+                             .arg(next_ + 1)
+                             .arg(steps_.size())
+                             .arg(timeoutMs_);
         }
         return;
     }
-    handled_ = modal;
+    handled_.emplace_back(modal);
     seen_.push_back({QString::fromLatin1(modal->metaObject()->className()), modal->objectName(),
                      modal->windowTitle(), modalText(modal)});
     std::function<void(QWidget*)> step;
-    if (done())
+    if (timedOut_ || next_ >= steps_.size()) {
         unexpected_ = true;
-    else
+        problems_ << QStringLiteral("unexpected %1 \"%2\" (%3)")
+                         .arg(seen_.back().className, seen_.back().objectName, seen_.back().text);
+    } else {
         step = steps_[next_++];
+    }
     deadline_ = QDateTime::currentMSecsSinceEpoch() + timeoutMs_;
     // The step runs outside this timer's slot: a step that opens another modal window waits in
     // that window's loop, and the polling must go on meanwhile.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -49,8 +50,10 @@ QString artifactsDir();
 //   answer.click("OK");          // first modal: press its button named OK
 //   module.Ex_F_CotacaoCompra(true);
 //   EXPECT_EQ(answer.seen().at(0).text, "...");
-// A modal window that no step is left for, or that does not appear in time, is recorded and
-// closed, so a test never hangs.
+// A modal window that no step is left for is recorded and closed, and a step whose window
+// does not appear in time is given up, so a test never hangs; either fails the test when the
+// answerer goes (strict: nothing unexpected passes unnoticed). Only the newest answerer alive
+// answers: one armed later in the same test takes over from an earlier one still in scope.
 class ModalAnswerer {
 public:
     struct Seen {
@@ -73,8 +76,8 @@ public:
     ModalAnswerer& then(std::function<void(QWidget* modal)> action);
 
     const std::vector<Seen>& seen() const { return seen_; }
-    // Every step has run.
-    bool done() const { return next_ >= steps_.size(); }
+    // Every step has run (never after a step timed out).
+    bool done() const { return !timedOut_ && next_ >= steps_.size(); }
     // A window came when no step was left, or a step waited in vain.
     bool unexpected() const { return unexpected_; }
     bool timedOut() const { return timedOut_; }
@@ -86,11 +89,12 @@ private:
     size_t next_ = 0;
     std::vector<Seen> seen_;
     QTimer* timer_ = nullptr;
-    QPointer<QWidget> handled_;
+    std::vector<QPointer<QWidget>> handled_; // answered and still shown
     qint64 deadline_ = 0;
     int timeoutMs_;
     bool unexpected_ = false;
     bool timedOut_ = false;
+    QStringList problems_;
 };
 
 } // namespace norva::test

@@ -6,12 +6,14 @@
 //   norva-db template CONNINFO                        (re)build the database that tests clone
 //   norva-db version  CONNINFO                        print the applied script numbers
 //
-// Scripts are sql/migrations/NNNN_name.sql, each applied in one transaction and recorded in
+// Scripts are sql/migrations/NNNN_name.sql, run in the order of their numbers (two scripts with
+// one number are refused), each applied in one transaction and recorded by its file name in
 // public.norva_schema_version with its checksum; an existing database is never dropped (the
 // test template is the one exception: it is rebuilt whenever the scripts change).
-#include <libpq-fe.h>
+#include "db/PgHandles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -29,15 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ConnCloser {
-    void operator()(PGconn* c) const { PQfinish(c); }
-};
-using Conn = std::unique_ptr<PGconn, ConnCloser>;
-
-struct ResultCloser {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultCloser>;
+using Conn = norva::pg::OwnedConn;
+using Result = norva::pg::Result;
 
 fs::path sqlDir()
 {
@@ -48,9 +44,12 @@ fs::path sqlDir()
 
 Conn connect(const std::string& conninfo)
 {
+    // The connection string is never echoed: it may hold a password.
+    if (!norva::pg::connInfoReadable(conninfo.c_str()))
+        throw std::runtime_error("the connection string is not valid (not shown, it may hold a password)");
     Conn c(PQconnectdb(conninfo.c_str()));
     if (PQstatus(c.get()) != CONNECTION_OK)
-        throw std::runtime_error("cannot connect (" + conninfo + "): " + PQerrorMessage(c.get()));
+        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(c.get()));
     PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
     return c;
 }
@@ -106,11 +105,9 @@ std::string conninfoValue(const std::string& conninfo, const std::string& key)
 {
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
-    if (!opts) {
-        std::string msg = err ? err : "invalid connection string";
-        PQfreemem(err);
-        throw std::runtime_error(msg);
-    }
+    PQfreemem(err); // libpq's message quotes the string, which may hold a password
+    if (!opts)
+        throw std::runtime_error("the connection string is not valid (not shown, it may hold a password)");
     std::string value;
     for (auto* o = opts; o->keyword; ++o)
         if (key == o->keyword && o->val)
@@ -163,50 +160,102 @@ std::string allScriptsFingerprint()
     return checksum(all);
 }
 
+// A migration is known by its whole file name; its number orders it.
+struct Migration {
+    int number;
+    std::string file;
+    fs::path path;
+};
+
+// The migration scripts in the order of their numbers. A name that does not start with a
+// number and "_" is refused, and so are two scripts with one number: which of them runs first
+// would be a matter of spelling.
+std::vector<Migration> migrations(const fs::path& dir)
+{
+    std::vector<Migration> out;
+    for (const auto& path : scripts(dir)) {
+        const std::string file = path.filename().string();
+        size_t digits = 0;
+        while (digits < file.size() && std::isdigit(static_cast<unsigned char>(file[digits])))
+            ++digits;
+        if (digits == 0 || digits > 9 || digits >= file.size() || file[digits] != '_')
+            throw std::runtime_error("script " + file + " is not named NNNN_name.sql");
+        out.push_back({std::stoi(file.substr(0, digits)), file, path});
+    }
+    std::sort(out.begin(), out.end(), [](const Migration& a, const Migration& b) {
+        return a.number != b.number ? a.number < b.number : a.file < b.file;
+    });
+    for (size_t i = 1; i < out.size(); ++i)
+        if (out[i].number == out[i - 1].number)
+            throw std::runtime_error("two scripts have the number " + std::to_string(out[i].number) + ": " +
+                                     out[i - 1].file + " and " + out[i].file +
+                                     "; give the newer one a number of its own (nothing was applied)");
+    return out;
+}
+
+// The version table keyed by file name. Databases upgraded by earlier versions of this tool
+// keyed it by number; their rows already carry the file name, so only the key changes.
+void ensureVersionTable(PGconn* c)
+{
+    exec(c, "create table if not exists public.norva_schema_version ("
+            " name text primary key, version integer not null, checksum text not null,"
+            " applied_at timestamptz not null default now())");
+    Result key = exec(c, "select a.attname from pg_index i join pg_attribute a on a.attrelid = i.indrelid"
+                         " and a.attnum = any(i.indkey) where i.indrelid = 'public.norva_schema_version'::regclass"
+                         " and i.indisprimary");
+    if (PQntuples(key.get()) == 1 && std::string(PQgetvalue(key.get(), 0, 0)) == "version")
+        exec(c, "alter table public.norva_schema_version drop constraint norva_schema_version_pkey,"
+                " add primary key (name)");
+}
+
 void upgrade(const std::string& conninfo)
 {
+    // Every script is checked before anything is applied.
+    const std::vector<Migration> all = migrations(sqlDir() / "migrations");
     Conn c = connect(conninfo);
-    exec(c.get(), "create table if not exists public.norva_schema_version ("
-                  " version integer primary key, name text not null, checksum text not null,"
-                  " applied_at timestamptz not null default now())");
     // One upgrade at a time per database.
     exec(c.get(), "select pg_advisory_lock(472301)");
-    int applied = 0;
-    for (const auto& path : scripts(sqlDir() / "migrations")) {
-        const std::string file = path.filename().string();
-        const int version = std::atoi(file.c_str());
-        if (version <= 0)
-            throw std::runtime_error("script without a number: " + file);
-        const std::string text = readFile(path);
+    ensureVersionTable(c.get());
+    std::map<std::string, std::string> applied; // file name -> checksum
+    {
+        Result r = exec(c.get(), "select name, checksum from public.norva_schema_version");
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            applied[PQgetvalue(r.get(), i, 0)] = PQgetvalue(r.get(), i, 1);
+    }
+    int count = 0;
+    for (const Migration& m : all) {
+        const std::string text = readFile(m.path);
         const std::string sum = checksum(text);
-        Result r = exec(c.get(), "select checksum from public.norva_schema_version where version = $1",
-                        {std::to_string(version)});
-        if (PQntuples(r.get()) > 0) {
-            if (sum != PQgetvalue(r.get(), 0, 0))
-                std::cerr << "norva-db: warning: " << file
-                          << " changed after it was applied here; add a new script instead\n";
+        const auto done = applied.find(m.file);
+        if (done != applied.end()) {
+            if (sum != done->second)
+                std::cerr << "norva-db: warning: " << m.file
+                          << " changed after it was applied here; it is not run again: add a new script instead\n";
+            applied.erase(done);
             continue;
         }
         exec(c.get(), "begin");
         try {
             exec(c.get(), text);
-            exec(c.get(), "insert into public.norva_schema_version(version, name, checksum) values ($1, $2, $3)",
-                 {std::to_string(version), file, sum});
+            exec(c.get(), "insert into public.norva_schema_version(name, version, checksum) values ($1, $2, $3)",
+                 {m.file, std::to_string(m.number), sum});
             exec(c.get(), "commit");
         } catch (const std::exception& e) {
             exec(c.get(), "rollback");
-            throw std::runtime_error(file + ": " + e.what());
+            throw std::runtime_error(m.file + ": " + e.what());
         }
-        ++applied;
+        ++count;
     }
+    for (const auto& [file, sum] : applied)
+        std::cerr << "norva-db: warning: " << file << " was applied here but is no longer among the scripts\n";
     // Per-database settings (search path and the like) are not copied by CREATE DATABASE,
     // so they live in a routine that every new database, clones included, runs.
     Result has = exec(c.get(), "select 1 from pg_proc where proname = 'norva_apply_database_settings'");
     if (PQntuples(has.get()) > 0)
         exec(c.get(), "select public.norva_apply_database_settings()");
     exec(c.get(), "select pg_advisory_unlock(472301)");
-    if (applied)
-        std::cerr << "norva-db: applied " << applied << " script(s) to " << PQdb(c.get()) << "\n";
+    if (count)
+        std::cerr << "norva-db: applied " << count << " script(s) to " << PQdb(c.get()) << "\n";
 }
 
 void loadDemo(const std::string& conninfo, int scale, bool onlyIfMissing)
@@ -317,7 +366,7 @@ int main(int argc, char** argv)
             buildTemplate(conninfo);
         } else if (cmd == "version") {
             Conn c = connect(conninfo);
-            Result r = exec(c.get(), "select version, name from public.norva_schema_version order by version");
+            Result r = exec(c.get(), "select version, name from public.norva_schema_version order by version, name");
             for (int i = 0; i < PQntuples(r.get()); ++i)
                 std::cout << PQgetvalue(r.get(), i, 0) << " " << PQgetvalue(r.get(), i, 1) << "\n";
         } else {

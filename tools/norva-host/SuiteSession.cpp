@@ -1,16 +1,10 @@
 #include "SuiteSession.h"
 
-#include <libpq-fe.h>
-
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
-struct ResultCloser {
-    void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultCloser>;
+using Result = norva::pg::Result;
 
 Result run(PGconn* c, const QString& sql, const QList<QByteArray>& params)
 {
@@ -49,39 +43,32 @@ SuiteSession::SuiteSession(const HostSettings& s)
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    conn_ = PQconnectdbParams(k.data(), v.data(), s.conninfo.isEmpty() ? 0 : 1);
-    if (PQstatus(conn_) != CONNECTION_OK) {
-        const std::string msg = PQerrorMessage(conn_);
-        PQfinish(conn_);
-        conn_ = nullptr;
-        throw std::runtime_error("cannot connect to the suite database: " + msg);
-    }
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    if (!s.conninfo.isEmpty() && !norva::pg::connInfoReadable(s.conninfo.toUtf8().constData()))
+        throw std::runtime_error("cannot connect to the suite database: the connection string is not valid "
+                                 "(not shown, it may hold a password)");
+    conn_.reset(PQconnectdbParams(k.data(), v.data(), s.conninfo.isEmpty() ? 0 : 1));
+    if (PQstatus(conn_.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("cannot connect to the suite database: ") + PQerrorMessage(conn_.get()));
+    PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
     // The application role is granted to suite users: enabling it needs no password.
     exec(QStringLiteral("set role norva_user"));
     exec(QStringLiteral("select norva.set_nls_parameters()"));
     setCompany(s.company);
 }
 
-SuiteSession::~SuiteSession()
-{
-    if (conn_)
-        PQfinish(conn_);
-}
-
 QString SuiteSession::user() const
 {
-    return QString::fromUtf8(PQuser(conn_));
+    return QString::fromUtf8(PQuser(conn_.get()));
 }
 
 QString SuiteSession::database() const
 {
-    return QString::fromUtf8(PQdb(conn_));
+    return QString::fromUtf8(PQdb(conn_.get()));
 }
 
 QString SuiteSession::server() const
 {
-    return QString::fromUtf8(PQhost(conn_));
+    return QString::fromUtf8(PQhost(conn_.get()));
 }
 
 void SuiteSession::setCompany(int company)
@@ -107,7 +94,7 @@ void SuiteSession::writeSessionRows(int language, int company)
 
 QList<QPair<int, QString>> SuiteSession::companies()
 {
-    Result r = run(conn_, QStringLiteral("select codigo_empresa, razao_social from norva.empresas_permitidas order by codigo_empresa"), {});
+    Result r = run(conn_.get(), QStringLiteral("select codigo_empresa, razao_social from norva.empresas_permitidas order by codigo_empresa"), {});
     QList<QPair<int, QString>> list;
     for (int i = 0; i < PQntuples(r.get()); ++i)
         list.append({QByteArray(PQgetvalue(r.get(), i, 0)).toInt(), QString::fromUtf8(PQgetvalue(r.get(), i, 1))});
@@ -116,5 +103,5 @@ QList<QPair<int, QString>> SuiteSession::companies()
 
 void SuiteSession::exec(const QString& sql, const QList<QByteArray>& params)
 {
-    run(conn_, sql, params);
+    run(conn_.get(), sql, params);
 }

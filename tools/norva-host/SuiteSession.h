@@ -2,11 +2,11 @@
 
 #include "HostSettings.h"
 
+#include "db/PgHandles.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
-
-typedef struct pg_conn PGconn;
 
 // The host's own connection to the suite database, as the suite's host keeps it: logged in as a
 // suite user with the application role, the suite's session settings and a current company.
@@ -14,11 +14,10 @@ class SuiteSession {
 public:
     // Connects; throws std::runtime_error with the server's message when it cannot.
     explicit SuiteSession(const HostSettings& settings);
-    ~SuiteSession();
     SuiteSession(const SuiteSession&) = delete;
     SuiteSession& operator=(const SuiteSession&) = delete;
 
-    PGconn* handle() const { return conn_; }
+    PGconn* handle() const { return conn_.get(); }
     QString user() const;
     QString database() const;
     QString server() const;
@@ -35,5 +34,7 @@ public:
 private:
     void exec(const QString& sql, const QList<QByteArray>& params = {});
 
-    PGconn* conn_ = nullptr;
+    // Owned from the moment it is made: a constructor that fails after connecting (role,
+    // settings, company refused) still finishes it.
+    norva::pg::OwnedConn conn_;
 };

@@ -1,0 +1,61 @@
+#include "db/ExactText.h"
+
+#include "db/QueryImpl.h"
+#include "db/Values.h"
+
+#include <libpq-fe.h>
+
+namespace norva::db {
+namespace {
+
+// The dataset's implementation is private to it; an explicit instantiation may name a private
+// member, which lets this unit of the layer read the stored cells without widening Query's
+// public interface (every screen includes Query.h).
+struct ImplTag {};
+auto implOf(ImplTag, const Query& q);
+template <auto Member>
+struct ImplAccess {
+    friend auto implOf(ImplTag, const Query& q) { return (q.*Member).get(); }
+};
+template struct ImplAccess<&Query::d_>;
+
+} // namespace
+
+QByteArray detail::ColumnStore::serverText(int row, int col) const
+{
+    if (!result_ || PQgetisnull(result_.get(), row, col))
+        return {};
+    return QByteArray(PQgetvalue(result_.get(), row, col), PQgetlength(result_.get(), row, col));
+}
+
+QString exactTextAt(const Query& query, int row, int fieldIndex)
+{
+    if (!query.active() || row < 0 || row >= query.recordCount() || fieldIndex < 0 || fieldIndex >= query.fieldCount())
+        return {};
+    const auto& d = *implOf(ImplTag{}, query);
+    int stored = -1;
+    if (!(row == query.recNo() && d.editing())) {
+        if (d.pristine) {
+            stored = row;
+        } else {
+            const Record& r = d.records[size_t(d.visible[size_t(row)])];
+            if (r.stored >= 0 && !d.current(r) && !d.base(r))
+                stored = r.stored;
+        }
+    }
+    if (stored >= 0 && const_cast<Query&>(query).field(fieldIndex).dataType() == DataType::Number)
+        return QString::fromLatin1(d.store.serverText(stored, fieldIndex));
+    const QVariant v = d.valueAt(row, fieldIndex);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::fromLatin1(detail::numberText(v.toDouble()));
+    return detail::valueText(v);
+}
+
+QString exactText(const Query& query, int fieldIndex)
+{
+    return exactTextAt(query, query.recNo(), fieldIndex);
+}
+
+} // namespace norva::db
