@@ -184,9 +184,20 @@ QString formatNumber(double v, const QString& format)
     if (std::isnan(v) || std::isinf(v))
         return QString::number(v);
     if (format.isEmpty()) {
+        // Every significant digit, with the thousands separated as in a masked amount.
         QString s = QString::number(v, 'g', 15);
-        s.replace(u'.', loc.decimalPoint());
-        return s;
+        if (s.contains(u'e'))
+            return s.replace(u'.', loc.decimalPoint());
+        const bool negative = s.startsWith(u'-');
+        if (negative)
+            s.remove(0, 1);
+        const qsizetype point = s.indexOf(u'.');
+        QString integral = point < 0 ? s : s.left(point);
+        const QString fraction = point < 0 ? QString() : s.mid(point + 1);
+        for (qsizetype i = integral.size() - 3; i > 0; i -= 3)
+            integral.insert(i, loc.groupSeparator());
+        return (negative ? QStringLiteral("-") : QString()) + integral
+            + (fraction.isEmpty() ? QString() : loc.decimalPoint() + fraction);
     }
     const QStringList parts = sections(format);
     if (v < 0 && parts.size() > 1 && !parts[1].isEmpty())

@@ -227,7 +227,13 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 void QueryModel::setCurrentRow(int row)
 {
-    if (!query_ || !query_->active() || row < 0 || row >= rows_ || query_->recNo() == row)
+    // While rows are being announced, a view's selection moves by itself off a removed row
+    // onto a neighbour the dataset may no longer have; the dataset announces its own current
+    // row right after, and the view follows that.
+    if (announcing_ > 0)
+        return;
+    if (!query_ || !query_->active() || row < 0 || row >= rows_ || row >= query_->recordCount()
+        || query_->recNo() == row)
         return;
     std::exception_ptr error;
     try {
@@ -268,12 +274,14 @@ void QueryModel::handle(std::exception_ptr error)
 
 void QueryModel::resync()
 {
+    ++announcing_;
     beginResetModel();
     const bool active = query_ && query_->active();
     rows_ = active ? query_->recordCount() : 0;
     columns_ = query_ ? query_->fieldCount() : 0;
     current_ = active ? query_->recNo() : -1;
     endResetModel();
+    --announcing_;
 }
 
 void QueryModel::onDataReset()
@@ -309,6 +317,7 @@ void QueryModel::onRowInserted(int row)
         onDataReset();
         return;
     }
+    ++announcing_;
     shiftFrom_ = row;
     shiftBy_ = 1;
     beginInsertRows({}, row, row);
@@ -317,6 +326,7 @@ void QueryModel::onRowInserted(int row)
     if (current_ >= row)
         ++current_;
     endInsertRows();
+    --announcing_;
     if (rows_ != query_->recordCount())
         onDataReset();
 }
@@ -329,6 +339,7 @@ void QueryModel::onRowRemoved(int row)
         onDataReset();
         return;
     }
+    ++announcing_;
     shiftFrom_ = row;
     shiftBy_ = -1;
     beginRemoveRows({}, row, row);
@@ -339,6 +350,7 @@ void QueryModel::onRowRemoved(int row)
     else if (current_ > row)
         --current_;
     endRemoveRows();
+    --announcing_;
     if (rows_ != query_->recordCount())
         onDataReset();
 }

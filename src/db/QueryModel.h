@@ -111,6 +111,7 @@ private:
     int current_ = -1;
     int shiftFrom_ = -1;
     int shiftBy_ = 0;
+    int announcing_ = 0; // > 0 while rows are being announced to views
 };
 
 } // namespace norva::db

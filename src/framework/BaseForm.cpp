@@ -6,6 +6,7 @@
 #include "framework/GridStyle.h"
 #include "framework/Guard.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -542,9 +543,13 @@ void BaseForm::closeEvent(QCloseEvent* e)
 
 void BaseForm::keyPressEvent(QKeyEvent* e)
 {
-    // No default button and no Escape-to-close: the forms' menus own those keys.
+    // No default button and no Escape-to-close: the forms' menus own those keys, or Escape is
+    // the dialog's cancel.
     if (e->key() == Qt::Key_Escape) {
         e->accept();
+        if (e->modifiers() == Qt::NoModifier && EscapeButton && EscapeButton->isEnabled()
+            && EscapeButton->isVisible())
+            EscapeButton->click();
         return;
     }
     QWidget::keyPressEvent(e);

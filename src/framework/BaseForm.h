@@ -40,7 +40,8 @@ struct EnterKeyTable {
 // - Lifecycle: the constructor is the form's creation; OnShow runs on every show (by default
 //   FormShow); FormActivate at least once after every show and whenever the window becomes
 //   active again; FormCloseQuery may keep the window open; FormClose runs when it closes.
-//   Escape does not close the window by itself: the menus decide what Escape does.
+//   Escape does not close the window by itself: the menus decide what Escape does, or, in a
+//   dialog with a cancel button (EscapeButton), Escape clicks it.
 class BaseForm : public QDialog {
     Q_OBJECT
 public:
@@ -98,6 +99,9 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     bool event(QEvent* e) override;
+
+    // The dialog's cancel: Escape clicks it when it is enabled.
+    QAbstractButton* EscapeButton = nullptr;
 
     QWidget* Panel_ToolBar = nullptr;
     QWidget* Panel_TopToolBar = nullptr;

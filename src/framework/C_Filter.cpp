@@ -16,6 +16,7 @@ TFilter::TFilter(QWidget* parent)
     B_Cancela->setFixedWidth(76);
     onClick(B_OK, [this] { B_OKClick(); });
     onClick(B_Cancela, [this] { B_CancelaClick(); });
+    EscapeButton = B_Cancela;
 }
 
 void TFilter::B_OKClick()

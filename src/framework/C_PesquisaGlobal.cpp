@@ -7,6 +7,7 @@
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/FilterCondition.h"
+#include "framework/GridStyle.h"
 #include "framework/Guard.h"
 #include "framework/WaitCursor.h"
 
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,6 +43,7 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QString& gridSearchCapti
     B_Tabela->setVisible(false);
     onClick(B_OK, [this] { B_OKClick(); });
     onClick(B_Cancela, [this] { B_CancelaClick(); });
+    EscapeButton = B_Cancela;
 
     Query = new db::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
@@ -72,6 +75,10 @@ void TF_PesquisaBase::setResultGrid(QWidget* grid, QWidget* focusTarget)
     static_cast<QVBoxLayout*>(ClientArea()->layout())->addWidget(grid, 1);
     gridFocus_ = focusTarget;
     attachPopupMenu(focusTarget, PopupMenu1);
+    // Each result gets columns as wide as what they show; queued, so the dialog has its size.
+    if (auto* table = qobject_cast<QTableView*>(grid); table && table->model())
+        connect(table->model(), &QAbstractItemModel::modelReset, table, [table] { fitColumnsToContents(table); },
+                Qt::QueuedConnection);
 }
 
 void TF_PesquisaBase::setSearchControls(QLineEdit* edit, QAbstractButton* searchButton)
@@ -98,16 +105,6 @@ void TF_PesquisaBase::B_OKClick()
 void TF_PesquisaBase::B_CancelaClick()
 {
     reject();
-}
-
-void TF_PesquisaBase::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        e->accept();
-        B_Cancela->click();
-        return;
-    }
-    BaseForm::keyPressEvent(e);
 }
 
 // ---- TF_PesquisaGlobal --------------------------------------------------------------------

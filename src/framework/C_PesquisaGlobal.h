@@ -64,8 +64,6 @@ protected:
     virtual void B_OKClick();
     virtual void B_CancelaClick();
 
-    void keyPressEvent(QKeyEvent* e) override;
-
     QWidget* gridFocus_ = nullptr;
 };
 

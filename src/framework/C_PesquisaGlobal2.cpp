@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace norva::fw {
@@ -254,8 +255,13 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
                                   pgStyle Style)
 {
     ScopeExit closeQuery([q = Query] { q->close(); });
-    openWrapped({QStringLiteral("SELECT * FROM (")}, SQL,
-                {QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker});
+    // Rows in a stable order: the caller's, or else by the first column (the code).
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList tail{QStringLiteral(")"), titleclick::kWhereMarker, titleclick::kOrderByMarker};
+    if (!orderBy.match(SQL).hasMatch())
+        tail << QStringLiteral("ORDER BY 1");
+    openWrapped({QStringLiteral("SELECT * FROM (")}, SQL, tail);
     wordSearch_ = Style == pgWordSearch;
     B_Pesquisa->setVisible(wordSearch_);
     Panel1->setVisible(wordSearch_);

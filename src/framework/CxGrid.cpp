@@ -364,8 +364,7 @@ void TcxGridDBTableView::applyColumns()
             continue;
         setColumnHidden(logical, !c->Visible);
         h->moveSection(h->visualIndex(logical), visual++);
-        if (c->Width > 0)
-            setColumnWidth(logical, c->Width);
+        applyColumnCaption(this, logical, c->Field(), c->Caption, c->Width);
     }
 }
 

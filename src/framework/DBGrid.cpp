@@ -176,8 +176,8 @@ void TDBGrid::applyColumns()
             continue;
         setColumnHidden(logical, !c->Visible);
         h->moveSection(h->visualIndex(logical), visual++);
-        if (c->Width > 0)
-            setColumnWidth(logical, c->Width);
+        applyColumnCaption(this, logical, model_->query() ? model_->query()->findField(c->FieldName) : nullptr,
+                           c->Title, c->Width);
     }
 }
 

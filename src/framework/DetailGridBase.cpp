@@ -9,10 +9,12 @@
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/FamilyTexts.h"
+#include "framework/FieldMessages.h"
 #include "framework/U_NORVA.h"
 #include "framework/UserRights.h"
 
 #include <QMenu>
+#include <QShowEvent>
 #include <QToolButton>
 
 namespace norva::fw {
@@ -224,7 +226,7 @@ void DetailGridBase::Grava()
         } catch (const std::exception& e) {
             qWarning("norva: after a failed save: %s", e.what());
         }
-        throw;
+        rethrowNamingFields(MainTable);
     }
     MainTable->commitUpdates();
 }
@@ -288,6 +290,7 @@ void DetailGridBase::B_NovoClick()
         auto handler = OnShow;
         handler();
     }
+    guardaNovoIntacto();
 }
 
 void DetailGridBase::B_GravaClick()
@@ -417,6 +420,34 @@ void DetailGridBase::saiModoVisualizacao()
     SavedObjectsCount = 0;
 }
 
+void DetailGridBase::showEvent(QShowEvent* e)
+{
+    BaseForm::showEvent(e);
+    if (!e->spontaneous())
+        guardaNovoIntacto();
+}
+
+QVariantList DetailGridBase::valoresRegistro() const
+{
+    QVariantList out;
+    for (int i = 0; i < MainTable->fieldCount(); ++i)
+        out << MainTable->field(i).value();
+    return out;
+}
+
+void DetailGridBase::guardaNovoIntacto()
+{
+    novoPreparado_.clear();
+    if (MainTable && MainTable->active() && MainTable->state() == State::Insert)
+        novoPreparado_ = valoresRegistro();
+}
+
+bool DetailGridBase::novoIntacto() const
+{
+    // The record being inserted counts as a pending update by itself; its values tell.
+    return !novoPreparado_.isEmpty() && MainTable->state() == State::Insert && valoresRegistro() == novoPreparado_;
+}
+
 bool DetailGridBase::FormCloseQuery()
 {
     if (!MainTable)
@@ -429,6 +460,9 @@ bool DetailGridBase::FormCloseQuery()
         return true;
     if (!MainTable->updatesPending() && !RecordModified(MainTable))
         return true;
+    if (novoIntacto())
+        return true; // a new record the buyer never touched is simply dropped
+
     const QString question = generation_ == Generation::Five ? siLang->text(QStringLiteral("IDS_1"))
                                                              : QStringLiteral("Dados alterados. Deseja gravar o registro?");
     switch (dialogs::askYesNoCancel(question, this)) {

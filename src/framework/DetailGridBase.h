@@ -4,6 +4,7 @@
 #include "framework/LangDispatcher.h"
 
 #include <QPointer>
+#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -102,6 +103,7 @@ protected:
     void FormShow() override;
     void FormActivate() override;
     bool FormCloseQuery() override;
+    void showEvent(QShowEvent* e) override;
 
     // The shared part of the delete operations, after the question.
     void excluiAtual(db::Query* query);
@@ -118,10 +120,16 @@ private:
     void entraModoVisualizacao();
     void saiModoVisualizacao();
     void cancelaPendente();
+    // The values of a new record once the window has prepared it (defaults, show handler):
+    // closing asks about saving only when the buyer changed one of them.
+    QVariantList valoresRegistro() const;
+    void guardaNovoIntacto();
+    bool novoIntacto() const;
 
     Generation generation_;
     bool consulting_ = false;
     std::vector<TSavedObject> savedOverflow_;
+    QVariantList novoPreparado_;
 };
 
 } // namespace norva::fw

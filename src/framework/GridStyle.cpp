@@ -2,11 +2,16 @@
 
 #include "db/QueryModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QTableView>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace norva::fw {
 
@@ -131,7 +136,59 @@ void GridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     }
 }
 
+bool GridStyleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const bool cut = !text.isEmpty() && QFontMetrics(opt.font).horizontalAdvance(text) > opt.rect.width() - 2 * margin;
+    if (!cut) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), opt.rect);
+    return true;
+}
+
 // ---- header -------------------------------------------------------------------------------
+
+void fitColumnsToContents(QTableView* view)
+{
+    QHeaderView* h = view->horizontalHeader();
+    const int room = view->viewport()->width();
+    const int widest = std::max(80, room * 2 / 3);
+    int total = 0;
+    int last = -1;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (view->isColumnHidden(logical))
+            continue;
+        view->resizeColumnToContents(logical);
+        const int w = std::min(view->columnWidth(logical) + 8, widest);
+        view->setColumnWidth(logical, w);
+        total += w;
+        last = logical;
+    }
+    if (last >= 0 && total < room)
+        view->setColumnWidth(last, view->columnWidth(last) + room - total);
+}
+
+void applyColumnCaption(QTableView* view, int logical, db::Field* field, const QString& caption, int width)
+{
+    if (field && !caption.isEmpty() && field->displayLabel().compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+        field->setDisplayLabel(caption);
+    const int needed = view->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 16;
+    if (width > 0 || needed > view->columnWidth(logical))
+        view->setColumnWidth(logical, std::max(width, needed));
+}
 
 TitledHeader::TitledHeader(QWidget* parent, std::function<QString(int)> title,
                            std::function<Qt::Alignment(int)> alignment)

@@ -12,6 +12,10 @@
 class QAbstractItemView;
 class QTableView;
 
+namespace norva::db {
+class Field;
+}
+
 namespace norva::fw {
 
 // One style of the grid look: background, text colour (invalid = the view's default) and font.
@@ -64,7 +68,8 @@ QFont verdana8();
 QFont tahoma10(bool bold = false);
 
 // Paints the cells of a grid with a style sheet: even and odd rows, selection (active or not),
-// fonts. Row parity counts from the first row (row 0 is even).
+// fonts. Row parity counts from the first row (row 0 is even). A cell too narrow for its text
+// shows the whole text as its tooltip.
 class GridStyleDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -72,12 +77,26 @@ public:
 
     const TcxStyleSheet& sheet() const { return sheet_; }
 
+    // A cell whose text is cut shows it whole as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     TcxStyleSheet sheet_;
 };
+
+// Gives a grid column its caption and width: the caption becomes the field's label (unless the
+// screen gave the field one), so the model's header data and the field's messages name what the
+// buyer reads; the column is never narrower than its caption.
+void applyColumnCaption(QTableView* view, int logical, db::Field* field, const QString& caption, int width);
+
+// Sizes the shown columns of a grid to their contents and captions; the last one takes the room
+// left in the view, and none grows wider than two thirds of the view (its text stays readable
+// whole as its tooltip).
+void fitColumnsToContents(QTableView* view);
 
 // Column titles taken from the view's columns instead of the model (a title function returning
 // a null text keeps the model's).

@@ -8,18 +8,20 @@
 #include "framework/Guard.h"
 #include "framework/PortalLinkService.h"
 #include "framework/ServerSession.h"
+#include "framework/TDateEdit.h"
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyleOptionViewItem>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace norva::quotation {
 
@@ -78,6 +80,16 @@ const QStringList kSqlMaintable = {
 const QStringList& SqlListaProcessos()
 {
     return kSqlMaintable;
+}
+
+QColor corProgresso(const QString& cor)
+{
+    // Shades dark enough for the white and grey rows and light enough for the navy selection.
+    if (cor == QLatin1String("vermelho"))
+        return {255, 0, 0};
+    if (cor == QLatin1String("verde"))
+        return {0, 150, 0};
+    return {176, 124, 0};
 }
 
 TF_CotacaoCompra::TF_CotacaoCompra(QWidget* parent)
@@ -219,15 +231,23 @@ void TF_CotacaoCompra::criaFiltros()
             }));
 
     auto* lPeriodo = new QLabel(QStringLiteral("Período"), panel);
-    auto makeDate = [panel](const char* name) {
-        auto* d = new QDateEdit(panel);
+    auto makeDate = [this, panel](const char* name) {
+        auto* d = new fw::TDateEdit(panel);
         d->setObjectName(QString::fromLatin1(name));
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
+        // A new period refreshes the list, as the situation boxes do.
+        connect(d, &fw::TDateEdit::dateChanged, this, fw::guarded(this, [this] { B_LocalizaClick(); }));
         return d;
     };
     cxDateEdit1 = makeDate("cxDateEdit1");
     cxDateEdit2 = makeDate("cxDateEdit2");
+    const auto periodoInvertido = [](const QDate& inicio, const QDate& fim) {
+        return inicio.isValid() && fim.isValid() && inicio > fim
+            ? QStringLiteral("Período inválido: a data inicial (%1) é posterior à data final (%2).")
+                  .arg(inicio.toString(QStringLiteral("dd/MM/yyyy")), fim.toString(QStringLiteral("dd/MM/yyyy")))
+            : QString();
+    };
+    cxDateEdit1->OnValidate = [this, periodoInvertido](const QDate& d) { return periodoInvertido(d, cxDateEdit2->date()); };
+    cxDateEdit2->OnValidate = [this, periodoInvertido](const QDate& d) { return periodoInvertido(cxDateEdit1->date(), d); };
 
     auto* lSituacao = new QLabel(QStringLiteral("Situação"), panel);
     auto makeCheck = [this, panel](const char* name, const QString& caption) {
@@ -304,10 +324,7 @@ void TF_CotacaoCompra::criaGrade()
         const db::Field* f = Q_Maintable->findField(QStringLiteral("SITUACAO_COR_GRID"));
         if (!f)
             return;
-        const QString cor = Q_Maintable->valueAt(row, f->index()).toString();
-        QColor c = cor == QLatin1String("vermelho") ? QColor(Qt::red)
-                 : cor == QLatin1String("verde")    ? QColor(0, 160, 0)
-                                                    : QColor(230, 190, 0);
+        const QColor c = corProgresso(Q_Maintable->valueAt(row, f->index()).toString());
         option.palette.setColor(QPalette::Text, c);
         option.palette.setColor(QPalette::HighlightedText, c);
         option.font.setBold(true);
@@ -318,6 +335,9 @@ void TF_CotacaoCompra::criaGrade()
     };
     cxGridTV = DTVMaintable;
     static_cast<QVBoxLayout*>(ClientArea()->layout())->addWidget(cxGrid1, 1);
+    lblStatus = new QLabel(ClientArea());
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    static_cast<QVBoxLayout*>(ClientArea()->layout())->addWidget(lblStatus);
 }
 
 int TF_CotacaoCompra::empresaSelecionada() const
@@ -365,23 +385,33 @@ void TF_CotacaoCompra::FormShow()
     TF_EntryGrid2::FormShow();
 }
 
-void TF_CotacaoCompra::preencheFiltroSituacao()
+std::vector<std::pair<QCheckBox*, std::vector<int>>> TF_CotacaoCompra::caixasSituacao() const
 {
     using S = SituacaoCompra;
-    const std::pair<QCheckBox*, std::vector<S>> codigos[] = {
-        {ckbPendente, {S::Pendente}},
-        {ckbLiberadoAprovacao, {S::LiberadoAprovacao}},
-        {ckbAprovado, {S::Aprovado}},
-        {ckbReprovado, {S::Reprovado}},
-        {ckbAguardandoRecebimento, {S::AguardandoRecebimento}},
-        {ckbRecebidas, {S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral}},
-        {ckbBaixadas, {S::Baixada}},
+    const auto codigos = [](std::initializer_list<S> lista) {
+        std::vector<int> out;
+        for (S c : lista)
+            out.push_back(int(c));
+        return out;
     };
+    return {
+        {ckbPendente, codigos({S::Pendente})},
+        {ckbLiberadoAprovacao, codigos({S::LiberadoAprovacao})},
+        {ckbAprovado, codigos({S::Aprovado})},
+        {ckbReprovado, codigos({S::Reprovado})},
+        {ckbAguardandoRecebimento, codigos({S::AguardandoRecebimento})},
+        {ckbRecebidas, codigos({S::RecebimentoEmAtraso, S::RecebimentoParcial, S::RecebimentoIntegral})},
+        {ckbBaixadas, codigos({S::Baixada})},
+    };
+}
+
+void TF_CotacaoCompra::preencheFiltroSituacao()
+{
     QStringList marcados;
-    for (const auto& [box, lista] : codigos)
+    for (const auto& [box, lista] : caixasSituacao())
         if (box->isChecked())
-            for (S c : lista)
-                marcados << QString::number(int(c));
+            for (int c : lista)
+                marcados << QString::number(c);
     // The list emptied and refilled in one statement (one round trip); the codes travel as one
     // bound text, none checked leaving it empty.
     db::Query q;
@@ -404,18 +434,23 @@ void TF_CotacaoCompra::reabreLista()
 
 void TF_CotacaoCompra::B_LocalizaClick()
 {
+    lblStatus->clear();
     QVariantList chave;
     if (Q_Maintable->active() && !Q_Maintable->isEmpty())
         chave = {Q_Maintable->fieldByName(QStringLiteral("ANO_PROCESSO")).value(),
                  Q_Maintable->fieldByName(QStringLiteral("NUMERO_PROCESSO")).value()};
     preencheFiltroSituacao();
     reabreLista();
+    chavePerdida_.clear();
     if (!chave.isEmpty()) {
+        bool achou = false;
         try {
-            Q_Maintable->locate(QStringLiteral("ANO_PROCESSO;NUMERO_PROCESSO"), chave);
+            achou = Q_Maintable->locate(QStringLiteral("ANO_PROCESSO;NUMERO_PROCESSO"), chave);
         } catch (const std::exception&) {
             // the row is gone: the cursor stays on the first row
         }
+        if (!achou)
+            chavePerdida_ = chave;
     }
 }
 
@@ -532,6 +567,7 @@ void TF_CotacaoCompra::B_NovoClick()
 {
     TF_EntryGrid2::B_NovoClick();
     F_CotacaoCompraDetalhe->NovoRegistro(Q_Maintable);
+    mostraProcessoEditado();
 }
 
 void TF_CotacaoCompra::B_AlteraClick()
@@ -540,6 +576,56 @@ void TF_CotacaoCompra::B_AlteraClick()
     if (!Q_Maintable->active() || Q_Maintable->isEmpty())
         return;
     F_CotacaoCompraDetalhe->AlteraRegistro(Q_Maintable);
+    mostraProcessoEditado();
+}
+
+void TF_CotacaoCompra::mostraProcessoEditado()
+{
+    // The editor refreshed the list when it closed; the process it left current may be one the
+    // filter leaves out.
+    if (chavePerdida_.isEmpty())
+        return;
+    const QVariantList chave = chavePerdida_;
+    const QVariant ano = chave[0];
+    const QVariant numero = chave[1];
+
+    // Saved, but outside the filter: the buyer still sees it, with the period (and situation)
+    // widened to it.
+    db::Query q;
+    q.setDatabaseName(kDataBase);
+    q.setSql({QStringLiteral("SELECT TRUNC(data_abertura) data_abertura,"),
+              QStringLiteral("       norva_mat.codigo_situacao_compra(ano_processo, numero_processo) codigo"),
+              QStringLiteral("  FROM norva_mat.processo_compra"),
+              QStringLiteral(" WHERE ano_processo = :ano_processo AND numero_processo = :numero_processo"),
+              QStringLiteral("   AND codigo_empresa = :codigo_empresa")});
+    q.paramByName(QStringLiteral("ano_processo")).setAsFloat(ano.toDouble());
+    q.paramByName(QStringLiteral("numero_processo")).setAsFloat(numero.toDouble());
+    q.paramByName(QStringLiteral("codigo_empresa")).setAsFloat(empresaSelecionada());
+    q.open();
+    if (q.isEmpty())
+        return;
+    const QDate abertura = q.fieldByName(QStringLiteral("data_abertura")).asDateTime().date();
+    QStringList ampliado;
+    if (abertura.isValid() && (abertura < cxDateEdit1->date() || abertura > cxDateEdit2->date())) {
+        cxDateEdit1->setDate(std::min(abertura, cxDateEdit1->date()));
+        cxDateEdit2->setDate(std::max(abertura, cxDateEdit2->date()));
+        ampliado << QStringLiteral("o período para %1 a %2").arg(cxDateEdit1->text(), cxDateEdit2->text());
+    }
+    const int codigo = q.fieldByName(QStringLiteral("codigo")).asInteger();
+    QCheckBox* caixa = ckbBaixadas;
+    for (const auto& [box, lista] : caixasSituacao())
+        if (std::find(lista.begin(), lista.end(), codigo) != lista.end())
+            caixa = box;
+    if (!caixa->isChecked()) {
+        caixa->setChecked(true);
+        ampliado << QStringLiteral("a situação \"%1\"").arg(caixa->text());
+    }
+    if (ampliado.isEmpty())
+        return;
+    B_LocalizaClick();
+    Q_Maintable->locate(QStringLiteral("ANO_PROCESSO;NUMERO_PROCESSO"), chave);
+    lblStatus->setText(QStringLiteral("Processo %1/%2 fora do filtro: incluído(s) %3.")
+                           .arg(ano.toString(), numero.toString(), ampliado.join(QStringLiteral(" e "))));
 }
 
 void TF_CotacaoCompra::B_ExcluiClick()

@@ -3,15 +3,19 @@
 #include "db/Query.h"
 #include "framework/C_EntryGrid2.h"
 
+#include <QColor>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace norva::fw {
 class TDataSource;
+class TDateEdit;
 class TcxGrid;
 class TcxGridDBTableView;
 }
@@ -54,8 +58,8 @@ public:
     db::Query* Q_Parametros = nullptr;
 
     QComboBox* DBLookupComboBox1 = nullptr;
-    QDateEdit* cxDateEdit1 = nullptr;
-    QDateEdit* cxDateEdit2 = nullptr;
+    fw::TDateEdit* cxDateEdit1 = nullptr;
+    fw::TDateEdit* cxDateEdit2 = nullptr;
     QCheckBox* ckbPendente = nullptr;
     QCheckBox* ckbLiberadoAprovacao = nullptr;
     QCheckBox* ckbAprovado = nullptr;
@@ -71,6 +75,8 @@ public:
     QAction* HistoricoProrrogacao1 = nullptr;
     fw::TcxGrid* cxGrid1 = nullptr;
     fw::TcxGridDBTableView* DTVMaintable = nullptr;
+    // One line under the grid telling what the list did on its own (a period widened).
+    QLabel* lblStatus = nullptr;
 
     TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe = nullptr;
 
@@ -102,6 +108,13 @@ private:
     void abreEmpresas();
     void reabreLista();
     void preencheFiltroSituacao();
+    // The process that the last refresh could not go back to (the filter leaves it out).
+    QVariantList chavePerdida_;
+    // The situation boxes and the derived codes each one selects.
+    std::vector<std::pair<QCheckBox*, std::vector<int>>> caixasSituacao() const;
+    // After the editor closed: refreshes the list and shows the process it left current, widening
+    // the period and the situations to it when the filter leaves it out.
+    void mostraProcessoEditado();
 
     void Q_MaintableBeforeOpen(db::Query& q);
     void Q_MaintableAfterScroll(db::Query& q);
@@ -114,6 +127,10 @@ private:
 // The list most recently opened by the host.
 extern TF_CotacaoCompra* F_CotacaoCompra;
 
+// The text colour of the progress column for SITUACAO_COR_GRID: red ("vermelho"), green
+// ("verde") or amber (anything else), each at least 3:1 against the grid's row and selection
+// backgrounds.
+QColor corProgresso(const QString& cor);
 
 // The list's statement (parameters codigo_empresa, data_inicial, data_final; the situations
 // shown come from scratch list kListaSituacao), for the benchmarks.

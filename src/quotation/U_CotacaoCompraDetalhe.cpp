@@ -7,6 +7,7 @@
 #include "framework/DBControls.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
+#include "framework/FieldMessages.h"
 #include "framework/Guard.h"
 #include "framework/U_Loading.h"
 #include "framework/U_NORVA.h"
@@ -146,6 +147,8 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     DBEdit_ProcessoCompra->setMaximumWidth(110);
     DBEdit_Descricao = edit("DBEdit_Descricao", "DESCRICAO");
     DBEdit_Descricao->setMaxLength(200);
+    // Room for a description as buyers write them, whatever room the rest of the header takes.
+    DBEdit_Descricao->setMinimumWidth(DBEdit_Descricao->fontMetrics().horizontalAdvance(QString(45, QLatin1Char('M'))) / 2);
     DBEdit_LocalEntrega = edit("DBEdit_LocalEntrega", "SEQUENCIAL_LOCAL_ENTREGA");
     DBEdit_LocalEntrega->setMaximumWidth(70);
     DBEdit_LocalEntrega->OnExit = [this](QObject*) { DBEdit_LocalEntregaExit(); };
@@ -618,6 +621,9 @@ void TF_CotacaoCompraDetalhe::DBEdit_LocalEntregaExit()
         codigo.isNull() ? QVariant()
                         : fw::LookupValue(QStringLiteral("NORVA_MAT.LOCAL_ENTREGA"), QStringLiteral("DESCRICAO_LOCAL"),
                                           QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"), codigo.value());
+    // A code that does not exist is refused here, where the buyer typed it, not at saving.
+    if (!codigo.isNull() && descricao.isNull())
+        throw fw::Error(fw::unknownCodeMessage(codigo, codigo.asString()));
     if (descricao == q->fieldByName(QStringLiteral("DESCRICAO_LOCAL")).value())
         return;
     if (q->state() == State::Browse)

@@ -247,14 +247,24 @@ TEST(FiltroGlobal, cancellingOrARefusedCriterionLeavesTheListUntouched)
     const QString sql = lista.MainTable->sqlText();
     const int opens = lista.opens;
 
-    // Cancel after typing.
-    DialogScript cancel;
-    cancel.on("F_FiltroGlobal", [](QWidget* dlg) {
-        child<QPlainTextEdit>(dlg, "MemoWhere")->setPlainText("\"NOME\" = 'ab'");
-        child<QToolButton>(dlg, "B_Cancela")->click();
-    });
-    lista.clickFiltro();
-    EXPECT_TRUE(cancel.done());
+    // Cancel after typing, by the button and by Escape in the memo.
+    for (const bool escape : {false, true}) {
+        bool closed = false;
+        DialogScript cancel;
+        cancel.on("F_FiltroGlobal", [&](QWidget* dlg) {
+            auto* memo = child<QPlainTextEdit>(dlg, "MemoWhere");
+            memo->setFocus();
+            QTest::keyClicks(memo, "\"NOME\" = 'ab'");
+            if (escape)
+                QTest::keyClick(memo, Qt::Key_Escape);
+            else
+                child<QToolButton>(dlg, "B_Cancela")->click();
+            closed = !dlg->isVisible();
+        });
+        lista.clickFiltro();
+        EXPECT_TRUE(cancel.done());
+        EXPECT_TRUE(closed) << (escape ? "Escape" : "B_Cancela");
+    }
 
     // A hostile criterion is refused with the filter message; the dialog stays open.
     bool stayedOpen = false;

@@ -17,13 +17,18 @@ namespace {
 struct HostRun {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
-HostRun runHost(const QStringList& arguments)
+// Runs the host on Qt's offscreen platform, or with no platform that can open (a machine
+// without a display) when `platform` names one that does not exist.
+HostRun runHost(const QStringList& arguments, const QString& platform = QStringLiteral("offscreen"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", platform);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
     env.insert("NORVA_SETTINGS", "/nonexistent/norva-compras.ini");
     env.remove("NORVA_HOST_CONNINFO");
     p.setProcessEnvironment(env);
@@ -33,7 +38,16 @@ HostRun runHost(const QStringList& arguments)
         p.waitForFinished();
         return {-1, "timed out"};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+TEST(HostProgram, helpAnswersWithoutADisplay)
+{
+    const HostRun run = runHost({"--help"}, QStringLiteral("xcb"));
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+    EXPECT_TRUE(run.output.contains("--screenshot")) << qPrintable(run.output);
+    EXPECT_FALSE(run.errors.contains("platform")) << qPrintable(run.errors);
 }
 
 TEST(HostProgram, startsWithTheModuleAndLeavesCleanly)

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <map>
 #include <string>
@@ -14,6 +15,12 @@ using namespace norva::test;
 using namespace norva::test::quotation;
 
 namespace {
+
+bool activate(QWidget* w)
+{
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
 
 const char* const kAllBoxes[] = {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
                                  "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"};
@@ -214,6 +221,51 @@ TEST_F(QuotationEditor, redespachoShowsTheDestinationAndThePlaceIsLookedUp)
     EXPECT_EQ(sql("select redespacho || ' ' || sequencial_local_entrega from norva_mat.processo_compra where " +
                   keyOf(process)),
               "1 5");
+}
+
+TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnLeaving)
+{
+    const QString before = sql("select sequencial_local_entrega from norva_mat.processo_compra where "
+                               "ano_processo = 2026 and numero_processo = 2");
+    struct Case {
+        const char* typed;
+        bool save; // saved with the button instead of leaving the field
+        const char* message;
+    } cases[] = {
+        {"abc", false, "'abc' não é um valor válido para o campo Local Entrega."},
+        {"999", false, "Valor não cadastrado: Local Entrega 999 não existe."},
+        {"", true, "Campo obrigatório não informado: Local Entrega."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto seen = edit("2026/2", [&](QWidget* editor) {
+            auto* place = findWidget<QLineEdit>("DBEdit_LocalEntrega", editor);
+            ASSERT_TRUE(activate(editor));
+            place->setFocus();
+            place->setText(c.typed);
+            Q_EMIT place->textEdited(c.typed);
+            if (c.save)
+                click(editor, "B_Grava");
+            else
+                findWidget<QLineEdit>("DBEdit_Descricao", editor)->setFocus(); // leaving the field checks it
+            QApplication::processEvents();
+            if (!editor->isVisible())
+                return;
+            place->setText(before); // back as it was: closing asks nothing
+            Q_EMIT place->textEdited(before);
+        }, [&](ModalAnswerer& a) {
+            a.click("SpeedButton1");
+            if (c.save)
+                a.click("No"); // the refused record is dropped when the window closes
+        });
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_EQ(seen[1].objectName, "F_Erro");
+        EXPECT_TRUE(seen[1].text.contains(c.message)) << qPrintable(seen[1].text);
+        EXPECT_FALSE(seen[1].text.contains("SEQUENCIAL", Qt::CaseInsensitive)) << qPrintable(seen[1].text);
+    }
+    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where ano_processo = 2026 and "
+                  "numero_processo = 2"),
+              before);
 }
 
 TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)

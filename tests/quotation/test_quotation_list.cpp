@@ -1,13 +1,22 @@
 // The purchase-process list driven as a buyer does, from the module the host loaded: filters,
 // progress colours, new and deleted processes, the web-portal link.
+#include "framework/GridStyle.h"
 #include "quotation/QuotationHarness.h"
+#include "quotation/U_CotacaoCompra.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <QToolTip>
+
+#include <cmath>
 
 using namespace norva;
 using namespace norva::test;
@@ -58,6 +67,13 @@ void setChecks(QWidget* list, const QStringList& checked)
     }
 }
 
+// Makes the window the active one, as a click on it would, so that its keys reach it.
+bool activate(QWidget* w)
+{
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w);
+}
+
 bool selectProcess(QTableView* grid, const QString& process)
 {
     for (int r = 0; r < grid->model()->rowCount(); ++r)
@@ -66,6 +82,30 @@ bool selectProcess(QTableView* grid, const QString& process)
             return true;
         }
     return false;
+}
+
+// The server's date, `days` from today.
+QDate serverDay(int days = 0)
+{
+    return QDate::fromString(sql(QStringLiteral("select to_char(trunc(norva.sysdate()) + %1, 'YYYY-MM-DD')").arg(days)),
+                             Qt::ISODate);
+}
+
+// Leaves a date field with Tab, answering the message box that a refusal opens; the texts of
+// the boxes seen.
+QStringList leaveWithTab(QLineEdit* field, bool refused)
+{
+    ModalAnswerer answer;
+    if (refused)
+        answer.click("OK");
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::qWaitFor([&] { return answer.done() && !QApplication::activeModalWidget(); });
+    QApplication::processEvents();
+    EXPECT_FALSE(answer.unexpected());
+    QStringList texts;
+    for (const auto& seen : answer.seen())
+        texts << seen.text;
+    return texts;
 }
 
 class QuotationList : public ::testing::Test {
@@ -183,6 +223,33 @@ TEST_F(QuotationList, progressColourAndContractFollowTheParticipants)
     }
 }
 
+// The progress colours keep three distinct meanings and read at 3:1 or better on the odd,
+// even and selected rows of the grid.
+TEST(ProgressColour, readsOnEveryRowBackground)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const auto& styles = fw::StyleRepository::main();
+    const QColor backgrounds[] = {styles.style(2).color, styles.style(3).color, styles.style(11).color};
+    const QColor red = norva::quotation::corProgresso("vermelho");
+    const QColor green = norva::quotation::corProgresso("verde");
+    const QColor amber = norva::quotation::corProgresso("amarelo");
+    EXPECT_TRUE(red != green && green != amber && red != amber);
+    EXPECT_GT(red.red(), red.green());
+    EXPECT_GT(green.green(), green.red());
+    EXPECT_GT(amber.red(), amber.blue());
+    EXPECT_GT(amber.green(), amber.blue());
+    for (const QColor& text : {red, green, amber})
+        for (const QColor& back : backgrounds)
+            EXPECT_GE(contrast(text, back), 3.0) << qPrintable(text.name()) << " on " << qPrintable(back.name());
+}
+
 TEST_F(QuotationList, sendingOrdersIsAllowedOnlyPastApprovalAndHistoryOnlyWithRows)
 {
     setChecks(list, {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado", "ckbAguardandoRecebimento",
@@ -239,6 +306,229 @@ TEST_F(QuotationList, newProcessTakesTheServerYearTheDefaultPlaceAndItsQuotation
     EXPECT_EQ(cell(grid, row, "ID_COTACAO_COMPRA").toString(), sql("select id_cotacao_compra from norva_mat.cotacao_compra "
                                                                     "where numero_processo = " + number));
     sql("set norva.clock_offset = '0 seconds'");
+}
+
+TEST_F(QuotationList, escapeFromANewProcessKeepsTheSelectedRowAndAsksOnlyAfterAChange)
+{
+    newProcess(1, "PROCESSO A");
+    newProcess(2, "PROCESSO B");
+    click(list, "B_Localiza");
+    const QString before = sql("select count(*) from norva_mat.processo_compra");
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "untouched");
+        const int last = grid->model()->rowCount() - 1;
+        ASSERT_GE(last, 1);
+        const QString process = cell(grid, last, "PROCESSO_COMPRA").toString();
+        grid->setCurrentIndex(grid->model()->index(last, column(grid, "DESCRICAO")));
+        ASSERT_TRUE(activate(list));
+
+        ModalAnswerer answer;
+        answer.then([typed](QWidget* editor) {
+            ASSERT_TRUE(activate(editor));
+            auto* description = findWidget<QLineEdit>("DBEdit_Descricao", editor);
+            if (typed) {
+                description->setFocus();
+                QTest::keyClicks(description, "MATERIAL");
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : editor, Qt::Key_Escape);
+            EXPECT_FALSE(editor->isVisible());
+        });
+        if (typed)
+            answer.then([](QWidget* question) {
+                EXPECT_EQ(modalText(question), "Dados alterados. Deseja gravar o registro?");
+                click(question, "No");
+            });
+        QTest::keyClick(grid, Qt::Key_Insert);
+        EXPECT_TRUE(answer.done());
+        EXPECT_FALSE(answer.unexpected()); // no "out of range" box, no question on an untouched record
+        for (const auto& seen : answer.seen())
+            EXPECT_NE(seen.objectName, "F_Erro") << qPrintable(seen.text);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->model()->rowCount(), last + 1);
+        EXPECT_EQ(currentRow(grid), last);
+        EXPECT_EQ(grid->currentIndex().row(), last);
+        EXPECT_EQ(cell(grid, last, "PROCESSO_COMPRA").toString(), process);
+    }
+    EXPECT_EQ(sql("select count(*) from norva_mat.processo_compra"), before);
+}
+
+TEST_F(QuotationList, periodFieldsTakeTypedDatesRefuseImpossibleOrInvertedOnesAndRefreshTheList)
+{
+    const QString old = newProcess(40, "PROCESSO DE 40 DIAS");
+    auto* inicio = findWidget<QLineEdit>("cxDateEdit1", list);
+    auto* fim = findWidget<QLineEdit>("cxDateEdit2", list);
+    ASSERT_TRUE(inicio && fim);
+    ASSERT_TRUE(activate(list));
+    EXPECT_FALSE(columnValues(grid, "PROCESSO_COMPRA").contains(old));
+
+    // Tab in and digits only: the whole date is replaced, and the list follows the new period.
+    inicio->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(inicio, serverDay(-45).toString("ddMMyyyy"));
+    EXPECT_TRUE(leaveWithTab(inicio, false).isEmpty());
+    EXPECT_EQ(inicio->text(), serverDay(-45).toString("dd/MM/yyyy"));
+    EXPECT_TRUE(columnValues(grid, "PROCESSO_COMPRA").contains(old));
+
+    // Ctrl+A and a date with slashes.
+    fim->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(fim, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(fim, serverDay(-1).toString("d/M/yyyy"));
+    EXPECT_TRUE(leaveWithTab(fim, false).isEmpty());
+    EXPECT_EQ(fim->text(), serverDay(-1).toString("dd/MM/yyyy"));
+
+    // A click puts the caret where it was clicked; a digit typed there replaces that one.
+    const QDate first(serverDay().year(), serverDay().month(), 1);
+    fim->setText(first.toString("dd/MM/yyyy"));
+    QPoint at;
+    for (int x = 0; x < fim->width() && at.isNull(); ++x)
+        if (fim->cursorPositionAt(QPoint(x, fim->height() / 2)) == 1)
+            at = QPoint(x, fim->height() / 2);
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(fim, Qt::LeftButton, {}, at);
+    EXPECT_EQ(fim->cursorPosition(), 1);
+    QTest::keyClicks(fim, "2");
+    EXPECT_EQ(fim->text(), first.addDays(1).toString("dd/MM/yyyy"));
+    EXPECT_TRUE(leaveWithTab(fim, false).isEmpty());
+
+    // An impossible date is refused with the date message and left as typed, never changed.
+    const QStringList rows = columnValues(grid, "PROCESSO_COMPRA");
+    inicio->setFocus(Qt::TabFocusReason);
+    const QString impossible = "3102" + QString::number(serverDay().year());
+    QTest::keyClicks(inicio, impossible);
+    EXPECT_EQ(leaveWithTab(inicio, true), QStringList{"Data Inválida!\n\rFormato válido : DD/MM/AAAA"});
+    EXPECT_EQ(inicio->text(), impossible);
+    EXPECT_EQ(list->focusWidget(), inicio);
+    ASSERT_TRUE(activate(list));
+
+    // A period that starts after it ends is refused the same way; the list stays as it was.
+    QTest::keyClick(inicio, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(inicio, serverDay(5).toString("dd/MM/yyyy"));
+    const QStringList seen = leaveWithTab(inicio, true);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith("Período inválido")) << qPrintable(seen[0]);
+    EXPECT_EQ(columnValues(grid, "PROCESSO_COMPRA"), rows);
+    QTest::keyClick(inicio, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(inicio, serverDay(-45).toString("dd/MM/yyyy"));
+    EXPECT_TRUE(leaveWithTab(inicio, false).isEmpty());
+}
+
+TEST_F(QuotationList, aProcessSavedOutsideThePeriodIsShownWithThePeriodWidened)
+{
+    auto* fim = findWidget<QLineEdit>("cxDateEdit2", list);
+    ASSERT_TRUE(activate(list));
+    fim->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(fim, serverDay(-1).toString("ddMMyyyy"));
+    EXPECT_TRUE(leaveWithTab(fim, false).isEmpty());
+
+    ModalAnswerer answer;
+    answer.then([](QWidget* editor) {
+        auto* description = findWidget<QLineEdit>("DBEdit_Descricao", editor);
+        description->setText("PROCESSO FORA DO PERIODO");
+        Q_EMIT description->textEdited(description->text());
+        click(editor, "B_Grava");
+    });
+    click(list, "B_Novo");
+    ASSERT_TRUE(answer.done());
+    const QString number = sql("select max(numero_processo) from norva_mat.processo_compra");
+    EXPECT_EQ(sql("select descricao from norva_mat.processo_compra where numero_processo = " + number),
+              "PROCESSO FORA DO PERIODO");
+    const int row = currentRow(grid);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cell(grid, row, "NUMERO_PROCESSO").toString(), number);
+    EXPECT_EQ(fim->text(), serverDay().toString("dd/MM/yyyy"));
+    const QString status = findWidget<QLabel>("lblStatus", list)->text();
+    EXPECT_TRUE(status.contains(number) && status.contains(fim->text())) << qPrintable(status);
+}
+
+TEST_F(QuotationList, captionsFitTheirColumnsComeFromTheModelAndACutTextShowsWhole)
+{
+    const QString longText = "MATERIAL DE ESCRITORIO PARA AS UNIDADES DE PRODUCAO, EXPEDICAO E ALMOXARIFADO CENTRAL "
+                             "COM ENTREGA PARCELADA AO LONGO DO TRIMESTRE";
+    const QString process = newProcess(0, longText);
+    click(list, "B_Localiza");
+    ASSERT_TRUE(selectProcess(grid, process));
+    QAbstractItemModel* m = grid->model();
+    EXPECT_EQ(m->headerData(column(grid, "SEQUENCIAL_LOCAL_ENTREGA"), Qt::Horizontal).toString(), "Local Entrega");
+    EXPECT_EQ(m->headerData(column(grid, "REDESPACHO"), Qt::Horizontal).toString(), "Redespacho");
+    const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString caption = m->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(grid->columnWidth(c), header.horizontalAdvance(caption) + 8) << qPrintable(caption);
+    }
+
+    // The description is cut in its column: its tooltip is the whole text.
+    const QModelIndex cut = m->index(currentRow(grid), column(grid, "DESCRICAO"));
+    grid->scrollTo(cut);
+    const QRect r = grid->visualRect(cut);
+    ASSERT_LT(r.width(), grid->fontMetrics().horizontalAdvance(longText));
+    QHelpEvent help(QEvent::ToolTip, r.center(), grid->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(grid->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), longText);
+}
+
+// The list, the filter dialog, the editor's header and the delivery-place search at the two
+// screen sizes buyers use, written as pictures and checked for what a buyer reads in them.
+TEST_F(QuotationList, screensAtTwoSizes)
+{
+    const QString process = newProcess(0, "PROCESSO PARA AS FIGURAS");
+    click(list, "B_Localiza");
+    for (const QSize size : {QSize(1024, 700), QSize(1440, 900)}) {
+        SCOPED_TRACE(size.width());
+        const QString suffix = QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height());
+        list->resize(size);
+        QApplication::processEvents();
+        const QImage picture(grabToPng(list, "quotation/lista_" + suffix));
+        EXPECT_EQ(picture.size(), size);
+        EXPECT_GT(grid->model()->rowCount(), 0);
+
+        ModalAnswerer filter;
+        filter.then([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->objectName(), "F_FiltroGlobal");
+            const QImage shot(grabToPng(dialog, "quotation/filtro_" + suffix));
+            EXPECT_FALSE(shot.isNull());
+            EXPECT_LE(dialog->width(), size.width());
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        click(list, "B_Filtro");
+        EXPECT_TRUE(filter.done());
+
+        ASSERT_TRUE(selectProcess(grid, process));
+        ModalAnswerer editor;
+        editor.then([&](QWidget* window) {
+            window->resize(size);
+            QApplication::processEvents();
+            QWidget* header = findWidget<QWidget>("pnlCabecalho", window);
+            ASSERT_TRUE(header);
+            const QImage shot(grabToPng(header, "quotation/cabecalho_" + suffix));
+            EXPECT_EQ(shot.width(), header->width());
+            auto* place = findWidget<QLineEdit>("DBEdit_LocalEntrega", window);
+            place->setFocus();
+            QTest::keyClick(place, Qt::Key_F3);
+        });
+        editor.then([&](QWidget* search) {
+            QTableView* rows = view(search, "DBGrid1");
+            ASSERT_TRUE(rows);
+            QApplication::processEvents();
+            grabToPng(search, "quotation/pesquisa_local_" + suffix);
+            QStringList codes;
+            for (int r = 0; r < rows->model()->rowCount(); ++r) {
+                codes << rows->model()->index(r, 0).data().toString();
+                const QModelIndex d = rows->model()->index(r, 1);
+                EXPECT_LE(rows->fontMetrics().horizontalAdvance(d.data().toString()), rows->columnWidth(1))
+                    << qPrintable(d.data().toString());
+            }
+            ASSERT_FALSE(codes.isEmpty());
+            QStringList sorted = codes;
+            std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+            EXPECT_EQ(codes, sorted);
+            QTest::keyClick(rows, Qt::Key_Escape);
+        });
+        click(list, "B_Altera");
+        EXPECT_TRUE(editor.done());
+        EXPECT_FALSE(editor.unexpected());
+    }
 }
 
 TEST_F(QuotationList, refusedSaveKeepsTheEditorOpenAndWritesNothing)

@@ -7,16 +7,26 @@
 #include "SuiteSession.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
+    // The command line is read before the window system is opened, so that --help, --version
+    // and a bad argument answer on a machine without a display.
+    std::optional<HostSettings> read;
+    {
+        QCoreApplication commandLine(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("norva-host"));
+        read = readHostSettings(QCoreApplication::arguments());
+    }
+    const HostSettings settings = *read;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("norva-host"));
-    const HostSettings settings = readHostSettings(QApplication::arguments());
 
     std::unique_ptr<SuiteSession> session;
     try {
