@@ -171,6 +171,11 @@ TEST_F(Module, databaseErrorsReachTheHostFromDBSyncAndTheErrorDialogAfterwards)
 
 TEST_F(Module, libExitFreesEverythingAndTheModuleLoadsAgain)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // Built with AddressSanitizer the library stays mapped after dlclose, so its load-time start
+    // does not run again: unloading is checked by the normal build only.
+    GTEST_SKIP() << "the instrumented library is not unmapped by dlclose";
+#endif
     g_module->Ex_F_CotacaoCompra(false); // left open by the user
     ASSERT_EQ(topLevels("F_Erro"), 1);
     g_module->unload();
