@@ -73,6 +73,15 @@ inline QWidget* openList()
     return findTopLevel(QStringLiteral("F_CotacaoCompra"));
 }
 
+// Ticks every situation box of the list, so every demo process is shown.
+inline void showEverySituation(QWidget* list)
+{
+    for (const char* name : {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
+                             "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"})
+        if (auto* box = findWidget<QCheckBox>(QString::fromLatin1(name), list); box && !box->isChecked())
+            box->click();
+}
+
 inline void closeWindow(QWidget* w)
 {
     if (w)

@@ -26,9 +26,6 @@ using namespace norva::test::quotation;
 
 namespace {
 
-const char* const kAllBoxes[] = {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
-                                 "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"};
-
 // Statements another connection runs (an administrator's, for rows buyers may not write).
 QString adminSql(const QString& text)
 {
@@ -71,9 +68,7 @@ protected:
         list = openList();
         ASSERT_TRUE(list);
         grid = view(list, "DTVMaintable");
-        for (const char* name : kAllBoxes)
-            if (!findWidget<QCheckBox>(name, list)->isChecked())
-                findWidget<QCheckBox>(name, list)->click();
+        showEverySituation(list);
         // Earlier offers still valid would decide how suppliers enter: none is, unless a test
         // makes one.
         adminSql("update norva_mat.cotacao_compra_fornecedor set data_validade = trunc(norva.sysdate()) - 1 where "

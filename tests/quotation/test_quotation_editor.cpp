@@ -22,9 +22,6 @@ bool activate(QWidget* w)
     return QTest::qWaitForWindowActive(w);
 }
 
-const char* const kAllBoxes[] = {"ckbPendente", "ckbLiberadoAprovacao", "ckbAprovado", "ckbReprovado",
-                                 "ckbAguardandoRecebimento", "ckbRecebidas", "ckbBaixadas"};
-
 class QuotationEditor : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,9 +30,7 @@ protected:
         list = openList();
         ASSERT_TRUE(list);
         grid = view(list, "DTVMaintable");
-        for (const char* name : kAllBoxes)
-            if (!findWidget<QCheckBox>(name, list)->isChecked())
-                findWidget<QCheckBox>(name, list)->click();
+        showEverySituation(list);
     }
     void TearDown() override { closeWindow(list); }
 
