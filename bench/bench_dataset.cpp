@@ -7,6 +7,7 @@
 // every value into a checksum; the checksums must agree, so the layer is also checked to read
 // what the server sent.
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "support/TestDatabase.h"
@@ -30,6 +31,9 @@ using norva::db::Query;
 
 namespace {
 
+using norva::bench::die;
+using norva::bench::run;
+
 constexpr int kRows = 200000;
 constexpr int kLookups = 1000;
 constexpr int kReadRepetitions = 5;
@@ -38,21 +42,6 @@ constexpr int kLookupRepetitions = 7;
 // The server's type numbers of the columns the benchmark reads (pg_type.oid).
 constexpr Oid kInt4 = 23, kInt8 = 20, kNumeric = 1700, kVarchar = 1043, kText = 25,
               kBpchar = 1042, kTimestamp = 1114, kDate = 1082;
-
-[[noreturn]] void die(const char* what, PGconn* c = nullptr)
-{
-    std::fprintf(stderr, "bench_dataset: %s%s%s\n", what, c ? ": " : "", c ? PQerrorMessage(c) : "");
-    std::exit(1);
-}
-
-void run(PGconn* c, const char* sql)
-{
-    PGresult* r = PQexec(c, sql);
-    const auto st = PQresultStatus(r);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        die(sql, c);
-}
 
 // 10 columns: integers, exact numerics, texts, a one-letter code, dates with time; about a
 // quarter of the optional columns null.

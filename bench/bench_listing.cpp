@@ -4,6 +4,7 @@
 // and the medians are compared; the absolute times are printed too (goals: PDF under 2 s,
 // spreadsheet under 1 s).
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "framework/CxGrid.h"
@@ -30,25 +31,13 @@ using namespace norva;
 
 namespace {
 
+using norva::bench::die;
+using norva::bench::run;
+
 constexpr int kRows = 2000;
 constexpr int kRepetitions = 5;
 const char* kSelect = "SELECT processo_compra, descricao, data_abertura, descricao_local, nome_usuario,"
                       " situacao_compra, qtde_grid, valor_estimado FROM bench_listagem ORDER BY id";
-
-[[noreturn]] void die(const char* what, PGconn* c = nullptr)
-{
-    std::fprintf(stderr, "bench_listing: %s%s%s\n", what, c ? ": " : "", c ? PQerrorMessage(c) : "");
-    std::exit(1);
-}
-
-void run(PGconn* c, const char* sql)
-{
-    PGresult* r = PQexec(c, sql);
-    const auto st = PQresultStatus(r);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        die(sql, c);
-}
 
 void createTable(PGconn* c)
 {

@@ -15,6 +15,7 @@
 // 2,010 to 20,010 processes all in the period (at most linear: ratio ≤ 10), and its server
 // time (EXPLAIN ANALYZE) with the default boxes.
 
+#include "BenchSupport.h"
 #include "db/SqlText.h"
 #include "quotation/U_CotacaoCompra.h"
 #include "support/ModuleLoader.h"
@@ -46,26 +47,9 @@ using namespace norva;
 
 namespace {
 
+using norva::bench::die;
+
 constexpr int kRepetitions = 5;
-
-[[noreturn]] void die(const std::string& what, PGconn* c = nullptr)
-{
-    std::fprintf(stderr, "bench_quotation_list: %s%s%s\n", what.c_str(), c ? ": " : "", c ? PQerrorMessage(c) : "");
-    std::exit(1);
-}
-
-std::string value(PGconn* c, const std::string& sql)
-{
-    PGresult* r = PQexec(c, sql.c_str());
-    const auto st = PQresultStatus(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        PQclear(r);
-        die(sql, c);
-    }
-    std::string v = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    return v;
-}
 
 double median(std::vector<double> v)
 {
@@ -79,13 +63,13 @@ void ensureDatabase(const QString& name, int scale, bool allInPeriod)
     PGconn* admin = PQconnectdb(test::clusterConnInfo(QStringLiteral("postgres")).toUtf8().constData());
     if (PQstatus(admin) != CONNECTION_OK)
         die("cannot reach the cluster", admin);
-    const bool exists = value(admin, "select count(*) from pg_database where datname = '" + name.toStdString() + "'") == "1";
+    const bool exists = bench::run(admin, "select count(*) from pg_database where datname = '" + name.toStdString() + "'") == "1";
     PQfinish(admin);
     if (exists) {
         PGconn* c = PQconnectdb(test::clusterConnInfo(name).toUtf8().constData());
         const bool loaded = PQstatus(c) == CONNECTION_OK &&
-                            value(c, "select count(*) from pg_tables where tablename = 'norva_demo'") == "1" &&
-                            value(c, "select count(*) from public.norva_demo") == "1";
+                            bench::run(c, "select count(*) from pg_tables where tablename = 'norva_demo'") == "1" &&
+                            bench::run(c, "select count(*) from public.norva_demo") == "1";
         if (loaded) // the schema tool brings its scripts up to date
             QProcess::execute(QCoreApplication::applicationDirPath() + "/../tools/norva-db/norva-db",
                               {"upgrade", test::clusterConnInfo(name)});
@@ -112,9 +96,9 @@ PGconn* buyerSession(const QString& db)
     PGconn* c = PQconnectdb(test::clusterConnInfo(db, QStringLiteral("COMPRADOR")).toUtf8().constData());
     if (PQstatus(c) != CONNECTION_OK)
         die("cannot connect to " + db.toStdString(), c);
-    value(c, "set role norva_user");
-    value(c, "select norva.set_nls_parameters()");
-    value(c, "select norva.pkg_norva__set_empresa(1)");
+    bench::run(c, "set role norva_user");
+    bench::run(c, "select norva.set_nls_parameters()");
+    bench::run(c, "select norva.pkg_norva__set_empresa(1)");
     return c;
 }
 
@@ -132,9 +116,9 @@ public:
 
     void setCodes(const std::vector<int>& codes)
     {
-        value(c_, "delete from norva.clausula_in where chave = 99");
+        bench::run(c_, "delete from norva.clausula_in where chave = 99");
         for (int code : codes)
-            value(c_, "insert into norva.clausula_in (chave, numero) values (99, " + std::to_string(code) + ")");
+            bench::run(c_, "insert into norva.clausula_in (chave, numero) values (99, " + std::to_string(code) + ")");
     }
 
     // Runs the statement and reads every cell; returns the milliseconds and the rows.
@@ -262,7 +246,7 @@ Figures measure(const QString& db)
                                   {"LANGUAGE", "1"}});
     module.DBSync(host);
     RawList raw(db);
-    const QDate today = QDate::fromString(QString::fromStdString(value(host, "select to_char(norva.sysdate(), 'YYYY-MM-DD')")),
+    const QDate today = QDate::fromString(QString::fromStdString(bench::run(host, "select to_char(norva.sysdate(), 'YYYY-MM-DD')")),
                                           Qt::ISODate);
     const QDate from = today.addDays(-30);
 
@@ -366,7 +350,7 @@ int main(int argc, char** argv)
         small.setCodes({1});
         large.setCodes({1});
         PGconn* c = buyerSession(QStringLiteral("norva_bench_all"));
-        const QDate today = QDate::fromString(QString::fromStdString(value(c, "select to_char(norva.sysdate(), 'YYYY-MM-DD')")),
+        const QDate today = QDate::fromString(QString::fromStdString(bench::run(c, "select to_char(norva.sysdate(), 'YYYY-MM-DD')")),
                                               Qt::ISODate);
         PQfinish(c);
         const QDate from = today.addDays(-30);

@@ -7,6 +7,7 @@
 // Each side runs several times, alternating, and the medians are compared; both sides must
 // read the same rows.
 
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "quotation/U_CotacaoCompra.h"
@@ -31,27 +32,13 @@ using norva::db::Query;
 
 namespace {
 
+using norva::bench::die;
+using norva::bench::run;
+
 constexpr int kProcesses = 20000;
 constexpr int kEditorProcesses = 300;
 constexpr int kRepetitions = 5;
 constexpr int kYear = 9001; // far from the demo's processes
-
-[[noreturn]] void die(const char* what, PGconn* c = nullptr)
-{
-    std::fprintf(stderr, "bench_rls: %s%s%s\n", what, c ? ": " : "", c ? PQerrorMessage(c) : "");
-    std::exit(1);
-}
-
-std::string run(PGconn* c, const std::string& sql)
-{
-    PGresult* r = PQexec(c, sql.c_str());
-    const auto st = PQresultStatus(r);
-    std::string v = st == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        die(sql.c_str(), c);
-    return v;
-}
 
 // Company 1 gets kProcesses processes opened over the last year, as the administrator.
 void generate(PGconn* admin)
