@@ -74,10 +74,6 @@ void excluiParticipante(const Processo& p, double idFornecedor);
 // The participant's stored closing flag; -1 when the participant is gone.
 int encerradaArmazenada(double idFornecedor);
 
-// The supplier's food-safety homologation in force (its latest one, when its situation is
-// "VIGENTE"): its key; 0 without one in force; -1 for no supplier (code 0 or less).
-int homologacaoBRC(double codigoFornecedor);
-
 void gravaAnexo(double idFornecedor, const QString& nome, const QByteArray& conteudo);
 void limpaAnexo(double idFornecedor);
 // The stored name and bytes of the participant's attachment (empty name when none).

@@ -128,6 +128,8 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
+    // A click on the participant's name: its contact data.
+    std::function<void(TPainelFornecedor*)> OnAlterar;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
