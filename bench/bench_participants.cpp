@@ -36,7 +36,7 @@ using norva::bench::die;
 
 namespace {
 
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 11;
 constexpr int kSuppliers = 20000;
 const QString kDatabase = QStringLiteral("norva_bench_suppliers");
 
