@@ -30,6 +30,7 @@ struct ContextoPainel {
     int permiteAlterar = 0;     // the user may extend a closed offer's terms
     QString textoPrazoEntrega;  // the company's lead-time text
     bool utilizaWeb = false;    // the company sends proposals through the web portal
+    bool variosVencedores = false; // the company allows several winners per material
 };
 
 // The module's column search over a statement (the module-wide dialog when there is one): the
@@ -128,6 +129,9 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
+    // "Alterar Vencedor" and "Adicionar Vencedor".
+    std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
+    std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
