@@ -34,8 +34,9 @@ class TF_CotacaoCompra;
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
-// winners, closing, notes, credits) follow the stage rules in their "permitido" property and
-// stay disabled.
+// closing, notes, credits) follow the stage rules in their "permitido" property and stay
+// disabled. The winner button and each panel's winner buttons work (determining, clearing,
+// changing and adding winners with their justifications).
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)
@@ -93,6 +94,8 @@ public:
 
     // State.
     int v_permiteAlterar = 0;
+    // Set by the justification dialog when the buyer gave a justification.
+    bool v_informouJustificativa = false;
     int FItensRastreados = -1;
     bool FInserindoFornecedor = false;
     bool FConsultandoMaterial = false;
@@ -130,6 +133,18 @@ public:
     operacoes::Processo processo() const;
     QDateTime dataAbertura() const;
 
+    // Winners.
+    // Determines the winners, or clears them, after the checks against a stale screen.
+    void b_vencedorClick();
+    // Makes participant k the winner of the current material, with a justification.
+    void AlterarVencedor(int k);
+    // Adds or removes winners of the current material, where the company allows several.
+    void AdicionarRemoverVencedor(int k);
+    // Rebuilds the map and stands on the same material again.
+    void AtualizaDadosMateriais();
+    // A column of the list's current row (the process).
+    QVariant campoLista(const char* nome) const;
+
     QString estagio() const { return estagio_; }
 
 public slots:
@@ -157,7 +172,9 @@ private:
     bool temVencedor();
     bool temOrdemCompra();
     double idCotacao() const;
-    QVariant campoLista(const char* nome) const;
+    void obtemVencedores();
+    void limpaVencedores();
+    void postaMaterialPendente();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
@@ -186,5 +203,8 @@ private:
 };
 
 extern TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe;
+
+// The editor the dialogs work on; an error when it is not open.
+TF_CotacaoCompraDetalhe& EditorAberto();
 
 } // namespace norva::quotation
