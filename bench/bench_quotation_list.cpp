@@ -15,7 +15,7 @@
 // 2,010 to 20,010 processes all in the period (at most linear: ratio ≤ 10), and its server
 // time (EXPLAIN ANALYZE) with the default boxes.
 
-#include "BenchSupport.h"
+#include "BenchScreens.h"
 #include "db/SqlText.h"
 #include "quotation/U_CotacaoCompra.h"
 #include "support/ModuleLoader.h"
@@ -47,15 +47,11 @@ using namespace norva;
 
 namespace {
 
+using norva::bench::buyerSession;
 using norva::bench::die;
+using norva::bench::median;
 
 constexpr int kRepetitions = 5;
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The demo database of a benchmark: loaded by the schema tool when missing.
 void ensureDatabase(const QString& name, int scale, bool allInPeriod)
@@ -88,18 +84,6 @@ void ensureDatabase(const QString& name, int scale, bool allInPeriod)
     if (QProcess::execute(QCoreApplication::applicationDirPath() + "/../tools/norva-db/norva-db", args) != 0)
         die("norva-db demo failed for " + name.toStdString());
     std::printf("  loaded in %.1f s\n", t.elapsed() / 1000.0);
-}
-
-// A session as the host opens it: the buyer, the application role, company 1.
-PGconn* buyerSession(const QString& db)
-{
-    PGconn* c = PQconnectdb(test::clusterConnInfo(db, QStringLiteral("COMPRADOR")).toUtf8().constData());
-    if (PQstatus(c) != CONNECTION_OK)
-        die("cannot connect to " + db.toStdString(), c);
-    bench::run(c, "set role norva_user");
-    bench::run(c, "select norva.set_nls_parameters()");
-    bench::run(c, "select norva.pkg_norva__set_empresa(1)");
-    return c;
 }
 
 // The list's statement through plain libpq: the same text the db layer sends, the situation
@@ -149,7 +133,7 @@ public:
         std::vector<double> v;
         for (int i = 0; i < kRepetitions; ++i)
             v.push_back(run(from, to, rows));
-        return ::median(v);
+        return bench::median(v);
     }
 
     // The server's own time (planning and execution) of the statement.
@@ -173,7 +157,7 @@ public:
             };
             v.push_back(number("\"Planning Time\":") + number("\"Execution Time\":"));
         }
-        return ::median(v);
+        return bench::median(v);
     }
 
 private:
@@ -196,32 +180,15 @@ private:
     QStringList names_;
 };
 
-// Processes events until the widget has painted (after `action`), the elapsed milliseconds.
-class PaintWatch : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-    bool painted = false;
-};
-
+// The milliseconds from `action` until the widget it returns has painted.
 double untilPainted(const std::function<QWidget*()>& action)
 {
-    PaintWatch watch;
     QElapsedTimer t;
     t.start();
     QWidget* w = action();
     if (!w)
         die("the list did not open");
-    w->installEventFilter(&watch);
-    w->update();
-    while (!watch.painted && t.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    w->removeEventFilter(&watch);
-    return t.nsecsElapsed() / 1e6;
+    return bench::paintedAfter(w, t);
 }
 
 QTableView* listGrid()
@@ -334,9 +301,7 @@ Figures measure(const QString& db)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("NORVA_SETTINGS", "/nonexistent/norva-compras.ini");
+    bench::screenEnvironment();
     QApplication app(argc, argv);
 
     ensureDatabase(QStringLiteral("norva_bench_all_2000"), 67, true);

@@ -479,32 +479,35 @@ QString schemaTool()
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath("../tools/norva-db/norva-db");
 }
 
+// Runs the schema tool; its standard output.
+std::string runSchemaTool(const QStringList& args)
+{
+    QProcess p;
+    p.start(schemaTool(), args);
+    const bool done = p.waitForFinished(600000);
+    EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        << args.join(' ').toStdString() << "\n" << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
+
 TEST(DemoScale, scaleTwoDoublesTheVolumes)
 {
-    const QString tool = schemaTool();
-    ASSERT_TRUE(QFileInfo(tool).isExecutable()) << "schema tool not found: " << tool.toStdString();
+    ASSERT_TRUE(QFileInfo(schemaTool()).isExecutable()) << "schema tool not found: " << schemaTool().toStdString();
 
     const QString name = QStringLiteral("t_demo_scale_%1").arg(QCoreApplication::applicationPid());
     Db admin(PQconnectdb(norva::test::clusterConnInfo("postgres").toUtf8().constData()));
 
-    auto runTool = [&](const QStringList& args) {
-        QProcess p;
-        p.start(tool, args);
-        const bool done = p.waitForFinished(600000);
-        EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            << args.join(' ').toStdString() << "\n" << p.readAllStandardError().toStdString();
-    };
     const QString conninfo = norva::test::clusterConnInfo(name);
     // The copies spread back over the days before the first block, or (--all-in-period) stay in
     // the list's default period with it.
     for (const bool allInPeriod : {false, true}) {
         SCOPED_TRACE(allInPeriod ? "--all-in-period" : "spread");
         admin.rows(("drop database if exists " + name + " with (force)").toStdString());
-        runTool({"create", conninfo});
+        runSchemaTool({"create", conninfo});
         QStringList demo{"demo", conninfo, "--scale", "2"};
         if (allInPeriod)
             demo << "--all-in-period";
-        runTool(demo);
+        runSchemaTool(demo);
 
         Db scaled(PQconnectdb(conninfo.toUtf8().constData()));
         Db one;
@@ -553,6 +556,60 @@ TEST(DemoScale, scaleTwoDoublesTheVolumes)
                       one.value("select max(data_abertura)::date - min(data_abertura)::date + 2 from norva_mat.processo_compra"));
     }
     admin.rows(("drop database if exists " + name + " with (force)").toStdString());
+}
+
+// --- one large process ------------------------------------------------------------------------
+
+// More participants and materials than the demo's catalogue holds: the missing suppliers and
+// materials are made once, every offer is priced and open, and a second run gives the same
+// content under new keys.
+TEST(DemoLargeProcess, participantsTimesMaterialsPricedAndDeterministic)
+{
+    constexpr int kP = 40, kM = 160;
+    Db db;
+    const int suppliersBefore = std::stoi(db.value("select count(*) from norva_mat.fornecedor"));
+    const QString conninfo = norva::test::testConnInfo();
+    const std::string first = runSchemaTool({"demo", conninfo, "--large-process", QString::number(kP), QString::number(kM)});
+    const auto slash = first.find('/'), blank = first.find(' ');
+    ASSERT_TRUE(slash != std::string::npos && blank != std::string::npos) << first;
+    const std::string ano = first.substr(0, slash), numero = first.substr(slash + 1, blank - slash - 1);
+    const std::string cotacao = first.substr(blank + 1);
+
+    EXPECT_EQ(db.value("select count(*) || ' ' || min(ordem) || ' ' || max(ordem) || ' ' || sum(encerrada)"
+                       " from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " + cotacao),
+              std::to_string(kP) + " 1 " + std::to_string(kP) + " 0");
+    EXPECT_EQ(db.value("select count(distinct codigo_material) || ' ' || count(*) || ' ' || bool_and(aprovado = 'S')"
+                       " from norva_mat.solicitacao_compra where ano_processo = " + ano + " and numero_processo = " + numero),
+              std::to_string(kM) + " " + std::to_string(kM) + " true");
+    db.expectNone("participant without an item per material, or an unpriced item", R"sql(
+        select cf.ordem from norva_mat.cotacao_compra_fornecedor cf
+          left join norva_mat.cotacao_compra_material cm using (id_cotacao_compra_fornecedor)
+         where cf.id_cotacao_compra = )sql" + cotacao + R"sql(
+         group by cf.ordem having count(cm.*) <> )sql" + std::to_string(kM) + R"sql( or bool_or(cm.valor_unitario <= 0))sql");
+    db.expectNone("offer total unlike the database's offer total", R"sql(
+        select cf.ordem from norva_mat.cotacao_compra_fornecedor cf
+         where cf.id_cotacao_compra = )sql" + cotacao + R"sql(
+           and cf.valor_total is distinct from norva_mat.cotacao_oferta_total(cf.id_cotacao_compra_fornecedor))sql");
+    EXPECT_EQ(db.value("select norva_mat.codigo_situacao_compra(" + ano + ", " + numero + ")"), "1");
+    // One supplier beyond the participants is ready to join.
+    EXPECT_GT(std::stoi(db.value("select count(*) from norva_mat.fornecedor f join norva_ven.entidade e using (id_entidade)"
+                                 " where f.situacao = 'A' and e.ativa = 1")), kP);
+    EXPECT_GT(std::stoi(db.value("select count(*) from norva_mat.fornecedor")), suppliersBefore);
+
+    // Same content again, without making further suppliers or materials.
+    const std::string catalogue = "select count(*) || '/' || (select count(*) from norva_mat.material) from norva_mat.fornecedor";
+    const std::string made = db.value(catalogue);
+    const std::string second = runSchemaTool({"demo", conninfo, "--large-process", QString::number(kP), QString::number(kM)});
+    ASSERT_NE(second, first);
+    EXPECT_EQ(db.value(catalogue), made);
+    const auto content = [&](const std::string& id) {
+        return db.value("select md5(string_agg(concat_ws(',', cf.ordem, cf.codigo_fornecedor, cf.prazo_entrega, cf.tipo_frete,"
+                        " cf.desconto, cf.valor_total, cm.codigo_material, cm.quantidade, cm.valor_unitario, cm.valor_total),"
+                        " ';' order by cf.ordem, cm.codigo_material))"
+                        " from norva_mat.cotacao_compra_fornecedor cf join norva_mat.cotacao_compra_material cm"
+                        " using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + id);
+    };
+    EXPECT_EQ(content(second.substr(second.find(' ') + 1)), content(cotacao));
 }
 
 } // namespace

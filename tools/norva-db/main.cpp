@@ -5,6 +5,9 @@
 //   norva-db upgrade  CONNINFO                        apply the scripts not applied yet
 //   norva-db demo     CONNINFO [--scale N] [--all-in-period]
 //                                                     load the demo company group (once)
+//   norva-db demo     CONNINFO --large-process P M    add one process of P participants x M
+//                                                     materials (the demo is loaded first when
+//                                                     missing); prints "year/number quotation-id"
 //
 // --scale N multiplies the demo's processes, requests, suppliers, receipts and titles by N;
 // the processes spread over the months before today, unless --all-in-period puts every one
@@ -35,6 +38,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -304,6 +308,29 @@ void loadDemo(const std::string& conninfo, int scale, bool allInPeriod, bool onl
     }
 }
 
+// One large process (sql/demo/on_demand/large_process.sql) on a database holding the demo;
+// prints its year/number and quotation id on standard output.
+void addLargeProcess(const std::string& conninfo, int participants, int materials)
+{
+    Conn c = connect(conninfo);
+    std::cerr << "norva-db: adding a process of " << participants << " participants x " << materials
+              << " materials to " << PQdb(c.get()) << "\n";
+    exec(c.get(), "begin");
+    try {
+        exec(c.get(), "select set_config('norva.grande_participantes', $1, true), set_config('norva.grande_materiais', $2, true)",
+             {std::to_string(participants), std::to_string(materials)});
+        Result r = exec(c.get(), readFile(sqlDir() / "demo" / "on_demand" / "large_process.sql"));
+        if (PQntuples(r.get()) != 1)
+            throw std::runtime_error("large_process.sql: no process was made");
+        exec(c.get(), "commit");
+        std::cout << PQgetvalue(r.get(), 0, 0) << "/" << PQgetvalue(r.get(), 0, 1) << " " << PQgetvalue(r.get(), 0, 2)
+                  << std::endl;
+    } catch (...) {
+        exec(c.get(), "rollback");
+        throw;
+    }
+}
+
 // The database every test program clones: rebuilt only when a script changed.
 void buildTemplate(const std::string& conninfo)
 {
@@ -359,6 +386,25 @@ int scaleArg(const std::vector<std::string>& args)
     return 1;
 }
 
+// --large-process P M: {P, M}, or {-1, -1} when absent.
+std::pair<int, int> largeProcessArgs(const std::vector<std::string>& args)
+{
+    for (size_t i = 0; i < args.size(); ++i)
+        if (args[i] == "--large-process") {
+            auto number = [](const std::string& s) {
+                return !s.empty() && s.size() < 7 && std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isdigit(ch); })
+                           ? std::stoi(s)
+                           : -1;
+            };
+            const int p = i + 1 < args.size() ? number(args[i + 1]) : -1;
+            const int m = i + 2 < args.size() ? number(args[i + 2]) : -1;
+            if (p < 0 || m < 1)
+                throw std::runtime_error("--large-process takes the number of participants and of materials (at least 1)");
+            return {p, m};
+        }
+    return {-1, -1};
+}
+
 bool hasFlag(const std::vector<std::string>& args, const std::string& flag)
 {
     return std::find(args.begin(), args.end(), flag) != args.end();
@@ -367,6 +413,7 @@ bool hasFlag(const std::vector<std::string>& args, const std::string& flag)
 int usage()
 {
     std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N] [--all-in-period]\n"
+                 "       norva-db demo CONNINFO --large-process PARTICIPANTS MATERIALS\n"
                  "       norva-db suppliers CONNINFO --count N\n";
     return 2;
 }
@@ -389,9 +436,12 @@ int main(int argc, char** argv)
         } else if (cmd == "upgrade") {
             upgrade(conninfo);
         } else if (cmd == "demo") {
+            const auto [participants, materials] = largeProcessArgs(args);
             ensureDatabase(conninfo);
             upgrade(conninfo);
-            loadDemo(conninfo, scaleArg(args), hasFlag(args, "--all-in-period"), false);
+            loadDemo(conninfo, scaleArg(args), hasFlag(args, "--all-in-period"), participants >= 0);
+            if (participants >= 0)
+                addLargeProcess(conninfo, participants, materials);
         } else if (cmd == "template") {
             buildTemplate(conninfo);
         } else if (cmd == "suppliers") {

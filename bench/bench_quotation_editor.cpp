@@ -1,0 +1,329 @@
+// The quotation editor on one large process: 50 participants × 500 materials, made afresh in
+// each run by `norva-db demo --large-process 50 500` in the database norva_bench_editor (the
+// demo company group, loaded once and kept in the private cluster). As the buyer COMPRADOR of
+// company 1 with the module loaded as the host loads it (Qt offscreen), repeated:
+//   1. the editor opened from the list (B_Altera) until its map and panels have painted;
+//   2. a 51st participant added (InsereFornecedor, as the participants' dialog adds one);
+//   3. the first participant removed (its panel's remove button, "Yes"): 50 again;
+// each against the same statements sent through plain libpq in the same run (medians of the
+// repetitions; "ratio" = screen / statements): the editor's reads (process, parameters, map,
+// and per participant its header, payment conditions and homologation), and for 2 and 3 the
+// same writes (routines inside a transaction that is rolled back) followed by those reads.
+
+#include "BenchScreens.h"
+#include "db/SqlText.h"
+#include "quotation/U_CotacaoCompraDetalheDados.h"
+#include "quotation/U_CotacaoCompraMapa.h"
+#include "support/ModuleLoader.h"
+#include "support/TestDatabase.h"
+#include "support/Widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QProcess>
+#include <QTableView>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace norva;
+
+namespace {
+
+using bench::die;
+using bench::median;
+using bench::paintedAfter;
+
+constexpr int kParticipants = 50;
+constexpr int kMaterials = 500;
+constexpr int kRepetitions = 3;
+const QString kDatabase = QStringLiteral("norva_bench_editor");
+
+QString schemaTool()
+{
+    return QCoreApplication::applicationDirPath() + "/../tools/norva-db/norva-db";
+}
+
+// The demo (once) and a fresh large process in it: "year/number quotation-id".
+QString makeProcess()
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(schemaTool(), {"demo", test::clusterConnInfo(kDatabase), "--large-process", QString::number(kParticipants),
+                           QString::number(kMaterials)});
+    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        die("norva-db demo --large-process failed");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    std::printf("generated process %s (%d x %d) in %.1f s\n", qPrintable(out), kParticipants, kMaterials, t.elapsed() / 1000.0);
+    std::fflush(stdout);
+    return out;
+}
+
+// One of the editor's statements through plain libpq: the text the db layer sends (after the
+// dialect rewrite), its parameters bound by name as text.
+class Raw {
+public:
+    explicit Raw(const QStringList& sql)
+    {
+        const auto rewritten = db::sqltext::rewrite(sql.join('\n'));
+        text_ = rewritten.steps.at(0).text.toStdString();
+        names_ = rewritten.steps.at(0).params;
+    }
+
+    // Runs it and reads every cell; the rows.
+    int run(PGconn* c, const QMap<QString, QString>& values) const
+    {
+        std::vector<QByteArray> storage;
+        for (const QString& n : names_) {
+            const auto v = values.constFind(n.toLower());
+            if (v == values.cend())
+                die("no value for :" + n.toStdString() + " in " + text_.substr(0, 60));
+            storage.push_back(v->toUtf8());
+        }
+        std::vector<const char*> p;
+        for (const auto& s : storage)
+            p.push_back(s.constData());
+        PGresult* r = PQexecParams(c, text_.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
+            die(text_.substr(0, 80), c);
+        size_t sink = 0;
+        for (int i = 0; i < PQntuples(r); ++i)
+            for (int j = 0; j < PQnfields(r); ++j)
+                sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
+        const int rows = sink == size_t(-1) ? -1 : PQntuples(r);
+        PQclear(r);
+        return rows;
+    }
+
+private:
+    std::string text_;
+    QStringList names_;
+};
+
+// The editor's reads of a process with n participants, through plain libpq; the map's rows.
+class RawEditor {
+public:
+    RawEditor(PGconn* c, QMap<QString, QString> process) : c_(c), v_(std::move(process)) {}
+
+    int read(int n)
+    {
+        static const Raw funcionario({QStringLiteral("select PERMITE_PRORROGAR_ENTR_VENC from norva_rh.funcionario"),
+                                      QStringLiteral(" where USERNAME = :USERNAME")});
+        static const Raw parametros(quotation::dados::Parametros()), total(quotation::dados::TotalFornecedores()),
+            conversao(quotation::dados::VerificaConversao()), fornecedor(quotation::dados::Fornecedor()),
+            prazo(quotation::dados::PrazoPagamento()), ordens(quotation::dados::ExisteOrdemCompra()),
+            vencedor(quotation::dados::ExisteVencedor()), situacao(quotation::dados::SituacaoParticipantes()),
+            empresa(quotation::dados::DadosEmpresa());
+        static const Raw homologacao({QStringLiteral("SELECT ID_HOMOLOG_FORNECEDOR, UPPER(DESCRICAO_SITUACAO) SITUACAO"),
+                                      QStringLiteral("  FROM NORVA_MAT.V_BRC_HOMOLOG_FORNCEDOR WHERE CODIGO_FORNECEDOR = :codigo_fornecedor"),
+                                      QStringLiteral(" ORDER BY DATA_FINAL DESC")});
+        const Raw mapa(quotation::MontarSqlMaterial(n));
+        funcionario.run(c_, v_);
+        parametros.run(c_, v_);
+        total.run(c_, v_);
+        conversao.run(c_, v_);
+        QElapsedTimer t;
+        t.start();
+        const int rows = mapa.run(c_, v_);
+        mapMs = t.nsecsElapsed() / 1e6;
+        for (int k = 1; k <= n; ++k) {
+            QMap<QString, QString> p = v_;
+            p.insert(QStringLiteral("ordem"), QString::number(k));
+            fornecedor.run(c_, p);
+            p.insert(QStringLiteral("codigo_fornecedor"),
+                     QString::fromStdString(bench::run(c_, "select codigo_fornecedor from norva_mat.cotacao_compra_fornecedor"
+                                                           " where id_cotacao_compra = " + v_.value("id_cotacao_compra").toStdString() +
+                                                           " and ordem = " + std::to_string(k))));
+            prazo.run(c_, p);
+            homologacao.run(c_, p);
+        }
+        ordens.run(c_, v_);
+        vencedor.run(c_, v_);
+        situacao.run(c_, v_);
+        empresa.run(c_, v_);
+        return rows;
+    }
+
+    double timed(const std::function<void()>& work)
+    {
+        QElapsedTimer t;
+        t.start();
+        work();
+        return t.nsecsElapsed() / 1e6;
+    }
+
+    // The writes of adding a supplier, then the reads; undone.
+    double add(const QString& supplier, int n)
+    {
+        bench::run(c_, "begin");
+        const double ms = timed([&] {
+            insert(supplier, n + 1);
+            read(n + 1);
+        });
+        bench::run(c_, "rollback");
+        return ms;
+    }
+
+    // With that supplier added (untimed), the writes of removing the first participant, then
+    // the reads; undone.
+    double removeAfterAdding(const QString& supplier, int n)
+    {
+        bench::run(c_, "begin");
+        insert(supplier, n + 1);
+        const double ms = timed([&] {
+            bench::run(c_, "delete from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
+                               v_.value("id_cotacao_compra").toStdString() + " and ordem = 1");
+            bench::run(c_, "select norva_mat.pkg_cotacao_compra_fornecedor__reorganiza_ordem(" +
+                               v_.value("id_cotacao_compra").toStdString() + ")");
+            read(n);
+        });
+        bench::run(c_, "rollback");
+        return ms;
+    }
+
+    // The participant's row, its offered items and its offer total, as InsereFornecedor writes them.
+    void insert(const QString& supplier, int ordem)
+    {
+        const std::string cot = v_.value("id_cotacao_compra").toStdString();
+        const std::string id = bench::run(c_, "select nextval('norva_mat.sq_cotacao_compra_fornecedor')");
+        bench::run(c_, "select norva_mat.pkg_cotacao_compra_fornecedor__insere_fornecedor(" + supplier.toStdString() +
+                           ", 1, 0, " + id + ", " + cot + ", " + std::to_string(ordem) + ")");
+        bench::run(c_, "select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cot + ", 'F', " + id + ")");
+        bench::run(c_, "update norva_mat.cotacao_compra_fornecedor set valor_total = norva_mat.cotacao_oferta_total("
+                       "id_cotacao_compra_fornecedor) where id_cotacao_compra_fornecedor = " + id);
+    }
+
+    double mapMs = 0; // the comparison map's part of the last read
+
+private:
+    PGconn* c_;
+    QMap<QString, QString> v_;
+};
+
+int visiblePanels(QWidget* editor)
+{
+    int n = 0;
+    for (int k = 1; k <= kParticipants + 1; ++k)
+        if (auto* p = test::findWidget<QWidget>(QStringLiteral("pnlFornecedor_%1").arg(k), editor); p && p->isVisible())
+            ++n;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::screenEnvironment();
+    QApplication app(argc, argv);
+
+    const QString made = makeProcess();
+    const QString processo = made.section(' ', 0, 0), cotacao = made.section(' ', 1, 1);
+    PGconn* host = bench::buyerSession(kDatabase);
+    const QMap<QString, QString> values{
+        {"ano_processo", processo.section('/', 0, 0)},
+        {"numero_processo", processo.section('/', 1, 1)},
+        {"id_cotacao_compra", cotacao},
+        {"codigo_empresa", "1"},
+        {"username", "COMPRADOR"},
+        {"data_base", QString::fromStdString(bench::run(host, "select to_char(norva.sysdate(), 'YYYY-MM-DD')"))},
+        {"converter", "N"},
+    };
+    test::ModuleLoader module;
+    module.load();
+    test::writeSessionRows(host, {{"SERVER NAME", "local"}, {"USER NAME", "COMPRADOR"}, {"DEFAULT COMPANY", "1"},
+                                  {"LANGUAGE", "1"}});
+    module.DBSync(host);
+    PGconn* rawConn = bench::buyerSession(kDatabase);
+    RawEditor raw(rawConn, values);
+
+    module.Ex_F_CotacaoCompra(false);
+    QApplication::processEvents();
+    QWidget* list = test::findTopLevel(QStringLiteral("F_CotacaoCompra"));
+    auto* grid = list ? test::findWidget<QTableView>(QStringLiteral("DTVMaintable"), list) : nullptr;
+    if (!grid)
+        die("the list did not open");
+
+    std::vector<double> mapRaw, open, openRaw, add, addRaw, remove, removeRaw;
+    int mapRows = 0;
+    for (int i = 0; i < kRepetitions; ++i) {
+        // The list stands on the large process.
+        int row = -1;
+        for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r)
+            for (int c = 0; c < grid->model()->columnCount() && row < 0; ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal, Qt::UserRole + 3).toString().compare("PROCESSO_COMPRA", Qt::CaseInsensitive) == 0 &&
+                    grid->model()->index(r, c).data(Qt::UserRole).toString() == processo)
+                    row = r;
+        if (row < 0)
+            die("the list does not show process " + processo.toStdString());
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        // The supplier that joins: the first active one not taking part (the one removed in
+        // the repetition before, after the first).
+        const QString spare = QString::fromStdString(bench::run(
+            host, "select min(f.codigo_fornecedor) from norva_mat.fornecedor f join norva_ven.entidade e using (id_entidade)"
+                  " where f.situacao = 'A' and e.ativa = 1 and not exists (select 1 from norva_mat.cotacao_compra_fornecedor cf"
+                  " where cf.id_cotacao_compra = " + cotacao.toStdString() + " and cf.codigo_fornecedor = f.codigo_fornecedor)"));
+
+        openRaw.push_back(raw.timed([&] { mapRows = raw.read(kParticipants); }));
+        mapRaw.push_back(raw.mapMs);
+        addRaw.push_back(raw.add(spare, kParticipants));
+        removeRaw.push_back(raw.removeAfterAdding(spare, kParticipants));
+
+        QElapsedTimer t;
+        bool ok = true;
+        test::ModalAnswerer answer(600000);
+        answer.then([&](QWidget* editor) {
+            auto* map = test::findWidget<QTableView>(QStringLiteral("DTVMaterial"), editor);
+            open.push_back(paintedAfter(map->viewport(), t));
+            ok = ok && visiblePanels(editor) == kParticipants && map->model()->rowCount() == kMaterials;
+
+            t.start();
+            QMetaObject::invokeMethod(editor, "InsereFornecedor", Qt::DirectConnection,
+                                      Q_ARG(double, 0), Q_ARG(double, spare.toDouble()));
+            add.push_back(paintedAfter(map->viewport(), t));
+            ok = ok && visiblePanels(editor) == kParticipants + 1;
+
+            t.start();
+            test::findWidget<QAbstractButton>(QStringLiteral("btnExcluiFornecedor_1"), editor)->click();
+            remove.push_back(paintedAfter(map->viewport(), t));
+            ok = ok && visiblePanels(editor) == kParticipants;
+            test::findWidget<QAbstractButton>(QStringLiteral("B_Sair"), editor)->click();
+        });
+        answer.click(QStringLiteral("Yes"));
+        t.start();
+        test::findWidget<QAbstractButton>(QStringLiteral("B_Altera"), list)->click();
+        QApplication::processEvents();
+        if (!answer.done() || !ok || open.size() != size_t(i + 1) || remove.size() != size_t(i + 1))
+            die("the editor did not show, add and remove as expected (repetition " + std::to_string(i + 1) + ")");
+    }
+    if (mapRows != kMaterials)
+        die("the raw map read " + std::to_string(mapRows) + " rows");
+
+    const double o = median(open), oRaw = median(openRaw), a = median(add), aRaw = median(addRaw), r = median(remove),
+                 rRaw = median(removeRaw);
+    std::printf("editor on %d participants x %d materials (median of %d):\n", kParticipants, kMaterials, kRepetitions);
+    std::printf("  opened to painted %.1f ms, its statements %.1f ms (the comparison map %.1f ms of them)\n", o, oRaw,
+                median(mapRaw));
+    std::printf("  participant %d added %.1f ms, its statements %.1f ms\n", kParticipants + 1, a, aRaw);
+    std::printf("  first participant removed %.1f ms, its statements %.1f ms\n", r, rRaw);
+    std::printf("goals: opened under 1500 ms; each ratio at most 1.3\n");
+    std::printf("editor opened (50 x 500) ratio: %.2f\n", o / oRaw);
+    std::printf("participant added (51 x 500) ratio: %.2f\n", a / aRaw);
+    std::printf("participant removed (50 x 500) ratio: %.2f\n", r / rRaw);
+
+    test::findWidget<QAbstractButton>(QStringLiteral("B_Sair"), list)->click();
+    QApplication::processEvents();
+    module.unload();
+    PQfinish(rawConn);
+    PQfinish(host);
+    return 0;
+}
