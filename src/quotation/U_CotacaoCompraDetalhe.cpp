@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ScopeExit.h"
+#include "db/TransactionScope.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
@@ -13,6 +14,8 @@
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompra.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
+#include "quotation/U_CotacaoCompraDetalheJustificativa.h"
+#include "quotation/U_CotacaoCompraDetalheVencedores.h"
 #include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_CotacaoCompraOperacoes.h"
 
@@ -27,6 +30,13 @@
 namespace norva::quotation {
 
 TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe = nullptr;
+
+TF_CotacaoCompraDetalhe& EditorAberto()
+{
+    if (!F_CotacaoCompraDetalhe)
+        throw fw::Error(QStringLiteral("A tela de detalhes da cotação não está aberta."));
+    return *F_CotacaoCompraDetalhe;
+}
 
 namespace {
 
@@ -98,6 +108,7 @@ void TF_CotacaoCompraDetalhe::criaDatasets()
     Q_Material->setCachedUpdates(true);
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
+    Mapa = new TMapaCotacao(this, Q_Material);
     Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
     Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
     Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
@@ -114,6 +125,7 @@ void TF_CotacaoCompraDetalhe::criaBarra()
     b_vencedor = addButton("b_vencedor", QStringLiteral("&Obter Vencedor"), QString(), Glyph::Chart, B_Sair);
     b_FecharCotacao = addButton("b_FecharCotacao", QStringLiteral("&Fechar Compra"), QString(), Glyph::Save, B_Sair);
     onClick(B_Localiza, [this] { B_LocalizaClick(); });
+    onClick(b_vencedor, [this] { b_vencedorClick(); });
     for (QToolButton* b : {b_EnviarConvite, b_vencedor, b_FecharCotacao})
         b->setEnabled(false);
 }
@@ -238,6 +250,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     fw::TcxGridDBColumn* codigo = DTVMaterial->addColumn(QStringLiteral("Código"), QStringLiteral("CODIGO_MATERIAL"));
     codigo->Visible = false;
     DTVMaterial->columnsChanged();
+    Mapa->LigaGradeMaterial(DTVMaterial);
     v->addWidget(cxGridMaterial, 1);
 
     auto* botoes = new QHBoxLayout;
@@ -321,6 +334,11 @@ QVariant TF_CotacaoCompraDetalhe::campoLista(const char* nome) const
     return f ? f->value() : QVariant();
 }
 
+QDateTime TF_CotacaoCompraDetalhe::dataAbertura() const
+{
+    return campoLista("DATA_ABERTURA").toDateTime();
+}
+
 double TF_CotacaoCompraDetalhe::idCotacao() const
 {
     return campoLista("ID_COTACAO_COMPRA").toDouble();
@@ -329,7 +347,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
     static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite",
-                                          "b_vencedor", "b_FecharCotacao"};
+                                          "b_FecharCotacao"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -389,29 +407,7 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
         Q_Material->paramByName(QStringLiteral("data_base")).setAsDateTime(campoLista("DATA_ABERTURA").toDateTime());
     }
     Q_Material->open();
-
-    const QString dinheiro = QStringLiteral(",0.00");
-    for (const char* c : {"MENOR_VALOR", "TOTAL_MENOR_VALOR", "VALOR_ULTIMA_COMPRA", "QUANTIDADE_SOLICITACAO",
-                          "QTDE_CONVERTIDA_SOLICITACAO"})
-        Q_Material->fieldByName(QString::fromLatin1(c)).setDisplayFormat(dinheiro);
-    for (int k = 1; k <= n; ++k) {
-        for (const char* c : {"VALOR_IMPOSTO", "PERCENTUAL_ICMS", "VALOR_TOTAL", "VALOR_ACRESCIMO", "VALOR_DESCONTO",
-                              "VALOR_ICMS_ST", "VALOR_TOTAL_CONVERTIDO", "QUANTIDADE", "QUANTIDADE_COMPRA"})
-            Q_Material->fieldByName(colunaFornecedor(QString::fromLatin1(c), k)).setDisplayFormat(dinheiro);
-        Q_Material->fieldByName(colunaFornecedor(QStringLiteral("VALOR_UNITARIO"), k))
-            .setDisplayFormat(QStringLiteral(",0.00000"));
-    }
-
-    // The food-safety mark: shown when the company enforces the rule and some item is tracked.
-    const bool brc = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
-                     Q_Parametros->fieldByName(QStringLiteral("UTILIZA_NORMATIVA_BRC")).asInteger() == 1;
-    if (brc && !Q_Material->isEmpty()) {
-        FItensRastreados = int(Q_Material->fieldByName(QStringLiteral("ITENS_BRC_RASTREADO")).asInteger());
-        Image_BRC->setVisible(FItensRastreados > 0);
-    } else {
-        FItensRastreados = -1;
-        Image_BRC->setVisible(false);
-    }
+    Mapa->AposAbrir();
 }
 
 void TF_CotacaoCompraDetalhe::HabilitaDesabilitaBotaoVencedor()
@@ -484,10 +480,13 @@ void TF_CotacaoCompraDetalhe::FormShow()
 
     contexto_.processo = processo();
     contexto_.permiteAlterar = v_permiteAlterar;
+    contexto_.antesDeAcao = [this] { Mapa->GravaPendente(); };
     contexto_.textoPrazoEntrega =
         Q_Parametros->isEmpty() ? QString() : Q_Parametros->fieldByName(QStringLiteral("descricao_prazo_entrega")).asString();
     contexto_.utilizaWeb =
         !Q_Parametros->isEmpty() && Q_Parametros->fieldByName(QStringLiteral("UTILIZA_PROCESSO_WEB")).asInteger() != 0;
+    contexto_.variosVencedores =
+        !Q_Parametros->isEmpty() && Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() != 0;
 
     lbl_EmpresaDestino->setText(lista_->nomeEmpresaSelecionada());
     atualizaDestino();
@@ -506,15 +505,37 @@ void TF_CotacaoCompraDetalhe::B_LocalizaClick()
 {
     FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
     ScopeExit esconde([this] { FLoading->hide(); });
+    Mapa->GravaPendente();
     salvaParticipantes();
+    // BookMarkMat: the map comes back on the material it stood on.
+    const QVariant BookMarkMat = Q_Material->active() && !Q_Material->isEmpty()
+        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
+        : QVariant();
     MontarAbrirQueryMaterial();
+    if (!BookMarkMat.isNull())
+        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), BookMarkMat);
     OpenQueryFornecedor();
     AplicaEstagio();
 }
 
 bool TF_CotacaoCompraDetalhe::FormCloseQuery()
 {
-    return TF_DetailGrid2::FormCloseQuery();
+    if (!TF_DetailGrid2::FormCloseQuery())
+        return false;
+    // The price row being typed is saved; a refused or failed save keeps the editor open on it
+    // (Escape drops it). Once winners exist nothing is saved and the row is dropped.
+    if (Q_Material->active() && Q_Material->state() == State::Edit) {
+        bool gravou = false;
+        fw::runGuarded(this, [this, &gravou] {
+            if (temVencedor())
+                Q_Material->cancel();
+            else
+                Mapa->GravaPendente();
+            gravou = true;
+        });
+        return gravou;
+    }
+    return true;
 }
 
 void TF_CotacaoCompraDetalhe::FormClose()
@@ -527,6 +548,8 @@ void TF_CotacaoCompraDetalhe::FormClose()
         if (!temVencedor())
             salvaParticipantes();
     });
+    if (Q_Material->state() == State::Edit)
+        Q_Material->cancel();
     for (TPainelFornecedor* p : paineis_)
         p->fecha();
     Q_Material->close();
@@ -589,6 +612,14 @@ bool TF_CotacaoCompraDetalhe::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return TF_DetailGrid2::eventFilter(watched, event);
+}
+
+bool TF_CotacaoCompraDetalhe::FormKeyEnter(QWidget* focus)
+{
+    // In the price grids Enter goes from cell to cell; a cell editor keeps it to commit its text.
+    if (Mapa->NaGradePreco(focus))
+        return Mapa->TrataEnter(focus);
+    return TF_DetailGrid2::FormKeyEnter(focus);
 }
 
 QVariant TF_CotacaoCompraDetalhe::pesquisa(const QString& sql, int campoResultado, int campoPadrao)
@@ -769,6 +800,9 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         p->OnEncerrado = [this](TPainelFornecedor*) { HabilitaDesabilitaBotaoVencedor(); };
         p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
         p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };
+        Mapa->LigaGrade(p);
+        p->OnAlterarVencedor = [this](TPainelFornecedor* painel) { AlterarVencedor(painel->numero()); };
+        p->OnAdicionarVencedor = [this](TPainelFornecedor* painel) { AdicionarRemoverVencedor(painel->numero()); };
         paineis_.push_back(p);
         FUltimoIndiceFornecedorCriado = n;
     }
@@ -800,20 +834,26 @@ void TF_CotacaoCompraDetalhe::moverPainel(TPainelFornecedor* p, int direcao)
 
 void TF_CotacaoCompraDetalhe::salvaParticipantes()
 {
-    for (TPainelFornecedor* p : paineis_)
-        if (p->isVisible() || p->temLinha())
-            p->salvaPendente();
+    ++adiaMapa_;
+    {
+        ScopeExit fim([this] { --adiaMapa_; });
+        for (TPainelFornecedor* p : paineis_)
+            if (p->isVisible() || p->temLinha())
+                p->salvaPendente();
+    }
+    if (adiaMapa_ == 0 && mapaAdiado_)
+        aposGravarParticipante();
 }
 
 void TF_CotacaoCompraDetalhe::aposGravarParticipante()
 {
+    if (adiaMapa_ > 0) {
+        mapaAdiado_ = true;
+        return;
+    }
+    mapaAdiado_ = false;
     // The map shows the participants' currencies and closing flags.
-    const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
-        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
-        : QVariant();
-    MontarAbrirQueryMaterial();
-    if (!material.isNull())
-        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), {material});
+    AtualizaDadosMateriais();
 }
 
 void TF_CotacaoCompraDetalhe::ValorTotalFornecedor(db::Query* qFornecedor)
@@ -843,9 +883,6 @@ void TF_CotacaoCompraDetalhe::insereFornecedor(double codigoMaterial, double cod
     const double id = operacoes::insereFornecedor(processo(), codigoMaterial, codigoFornecedor);
     if (id == 0)
         return;
-    const bool antes = FInserindoFornecedor;
-    FInserindoFornecedor = true;
-    ScopeExit fim([this, antes] { FInserindoFornecedor = antes; });
     MontarAbrirQueryMaterial();
     OpenQueryFornecedor();
     AplicaEstagio();
@@ -871,6 +908,170 @@ void TF_CotacaoCompraDetalhe::ExcluiParticipante(int k)
 int TF_CotacaoCompraDetalhe::VerificaHologBRCFornecedor(double codigoFornecedor)
 {
     return operacoes::homologacaoBRC(codigoFornecedor);
+}
+
+// ---- winners ------------------------------------------------------------------------------
+
+namespace {
+const QString kLegendaLimpar = QStringLiteral("Limpar Venced&or");
+const QString kOutroUsuarioCancelou =
+    QStringLiteral("O processo de cancelamento da Apuração do Vencedor já foi feito por outro usuário! Por favor, saia e "
+                   "entre novamente neste Processo de Compra para Atualizar sua tela! ");
+const QString kOutroUsuarioApurou = QStringLiteral(
+    "O Vencedor já foi apurado por outro usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+    "Atualizar sua tela! ");
+} // namespace
+
+void TF_CotacaoCompraDetalhe::postaMaterialPendente()
+{
+    if (Q_Material->active() && Q_Material->state() != State::Browse)
+        Q_Material->post();
+}
+
+void TF_CotacaoCompraDetalhe::AtualizaDadosMateriais()
+{
+    const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
+        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
+        : QVariant();
+    MontarAbrirQueryMaterial();
+    if (!material.isNull())
+        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), {material});
+}
+
+void TF_CotacaoCompraDetalhe::b_vencedorClick()
+{
+    comRecusa(this, [this] {
+        // The caption is the state this screen last saw; another buyer may have moved on since.
+        const bool existe = temVencedor();
+        const bool legendaLimpar = b_vencedor->text() == kLegendaLimpar;
+        if (!existe && legendaLimpar)
+            throw operacoes::Recusa(kOutroUsuarioCancelou);
+        if (existe && !legendaLimpar)
+            throw operacoes::Recusa(kOutroUsuarioApurou);
+        if (existe)
+            limpaVencedores();
+        else
+            obtemVencedores();
+    });
+}
+
+void TF_CotacaoCompraDetalhe::obtemVencedores()
+{
+    auto recusaAbertos = [this] {
+        const QString abertos = operacoes::participantesAbertos(idCotacao());
+        if (!abertos.isEmpty())
+            throw operacoes::Recusa(QStringLiteral("Os participantes (") + abertos +
+                                    QStringLiteral(") ainda não encerraram a cotação !"));
+    };
+    recusaAbertos();
+    if (!fw::dialogs::confirm(QStringLiteral("Deseja apurar o vencedor deste processo de compra ?"), this))
+        return;
+    salvaParticipantes();
+    recusaAbertos();
+
+    const QString semPreco = operacoes::materialSemPreco(processo());
+    if (!semPreco.isEmpty())
+        throw operacoes::Recusa(QStringLiteral("ATENÇÃO: Não foi digitado valor em nenhuma cotação para o material ") +
+                                semPreco + QStringLiteral("."));
+    if (Q_Parametros->active() && !Q_Parametros->isEmpty()) {
+        const int exigidos = operacoes::participantesFaltando(
+            Q_Parametros->fieldByName(QStringLiteral("ID_PARAMETRO_MATERIAIS")).asFloat(), idCotacao());
+        if (exigidos > 0) {
+            fw::dialogs::error(QStringLiteral("ATENÇÃO. De acordo com o valor das cotações deste processo será necessário "
+                                              "haver %1 fornecedores participantes. Por favor, adicione mais "
+                                              "participantes ao processo para prosseguir")
+                                   .arg(exigidos),
+                               this);
+            fw::Abort();
+        }
+    }
+
+    const bool brc = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
+                     Q_Parametros->fieldByName(QStringLiteral("UTILIZA_NORMATIVA_BRC")).asInteger() == 1;
+    // The map shows what is stored: rebuilt again when the determination is undone.
+    bool gravado = false;
+    ScopeExit remonta([this, &gravado] {
+        if (!gravado)
+            MontarAbrirQueryMaterial();
+    });
+    operacoes::mudancaDeEstagio([&] {
+        db::TransactionScope t(operacoes::conexao());
+        Q_VerificaConversao->close();
+        Q_VerificaConversao->paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
+        Q_VerificaConversao->open();
+        operacoes::executa(
+            {QStringLiteral("BEGIN"),
+             QStringLiteral("  norva_mat.pkg_cotacao_compra.apurar_vencedor( :id_cotacao_compra, :data_base, :converter ); "),
+             QStringLiteral("END;")},
+            {{"id_cotacao_compra", idCotacao()},
+             {"data_base", campoLista("DATA_ABERTURA").toDateTime()},
+             {"converter", Q_VerificaConversao->fieldByName(QStringLiteral("converter")).asString()}});
+        MontarAbrirQueryMaterial();
+        if (brc && FItensRastreados > 0)
+            for (Q_Material->first(); !Q_Material->eof(); Q_Material->next())
+                if (Q_Material->fieldByName(QStringLiteral("VENCEDOR")).asInteger() <= 0)
+                    throw fw::Error(QStringLiteral("ATENÇÃO. Não foi possível obter o Vendedor para o Material (") +
+                                    operacoes::textoCodigo(Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()) +
+                                    QStringLiteral("-") + Q_Material->fieldByName(QStringLiteral("NOME_MATERIAL")).asString() +
+                                    QStringLiteral(", não há fornecedor(es) informado(s) com homologação BRC Vigente."));
+        t.commit();
+        gravado = true;
+    });
+    Q_Material->first();
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+void TF_CotacaoCompraDetalhe::limpaVencedores()
+{
+    if (!fw::dialogs::confirm(QStringLiteral("Deseja cancelar o processo de apuração do vencedor deste processo de compra ?"),
+                              this))
+        return;
+    bool gravado = false;
+    ScopeExit remonta([this, &gravado] {
+        if (!gravado)
+            MontarAbrirQueryMaterial();
+    });
+    operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
+    gravado = true;
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return;
+    postaMaterialPendente();
+    AtualizaDadosMateriais();
+    if (Q_Material->isEmpty())
+        return;
+    if (Q_Material->fieldByName(colunaFornecedor(QStringLiteral("VALOR_TOTAL"), k)).asFloat() <= 0) {
+        fw::dialogs::error(
+            QStringLiteral("Este fornecedor não poderá ser o vencedor, pois não foram digitados os valores para o mesmo !"),
+            this);
+        return;
+    }
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
+    dialogo->QueryFornecedor = p->Q_Fornecedor;
+    dialogo->vencedor = true;
+    dialogo->exec();
+}
+
+void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
+{
+    if (!painel(k))
+        return;
+    postaMaterialPendente();
+    AtualizaDadosMateriais();
+    const bool variosVencedores = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
+                                  Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() == 1;
+    if (!variosVencedores || Q_Material->isEmpty())
+        return;
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheVencedores>(this);
+    dialogo->vencedor = true;
+    dialogo->exec();
 }
 
 } // namespace norva::quotation

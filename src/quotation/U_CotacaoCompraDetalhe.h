@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "framework/C_DetailGrid2.h"
+#include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_EstagioCotacao.h"
 #include "quotation/U_PainelFornecedor.h"
 
@@ -33,8 +34,9 @@ class TF_CotacaoCompra;
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
-// winners, closing, notes, credits) follow the stage rules in their "permitido" property and
-// stay disabled.
+// closing, notes, credits) follow the stage rules in their "permitido" property and stay
+// disabled. The winner button and each panel's winner buttons work (determining, clearing,
+// changing and adding winners with their justifications).
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)
@@ -53,6 +55,8 @@ public:
     db::Query* Q_TotalFornecedores = nullptr;
     db::Query* Q_VerificaSolicitacao = nullptr;
     db::Query* Q_Dados_Empresa = nullptr;
+    // What the editor does with the map: checks, saving, colours and hints of the price grids.
+    TMapaCotacao* Mapa = nullptr;
 
     // Tool bar.
     QToolButton* B_Localiza = nullptr;
@@ -90,6 +94,8 @@ public:
 
     // State.
     int v_permiteAlterar = 0;
+    // Set by the justification dialog when the buyer gave a justification.
+    bool v_informouJustificativa = false;
     int FItensRastreados = -1;
     bool FInserindoFornecedor = false;
     bool FConsultandoMaterial = false;
@@ -123,6 +129,21 @@ public:
     // The supplier's food-safety homologation in force: its key, 0 without one, -1 for no supplier.
     int VerificaHologBRCFornecedor(double codigoFornecedor);
     TPainelFornecedor* painel(int k) const;
+    // The process being edited and its opening date.
+    operacoes::Processo processo() const;
+    QDateTime dataAbertura() const;
+
+    // Winners.
+    // Determines the winners, or clears them, after the checks against a stale screen.
+    void b_vencedorClick();
+    // Makes participant k the winner of the current material, with a justification.
+    void AlterarVencedor(int k);
+    // Adds or removes winners of the current material, where the company allows several.
+    void AdicionarRemoverVencedor(int k);
+    // Rebuilds the map and stands on the same material again.
+    void AtualizaDadosMateriais();
+    // A column of the list's current row (the process).
+    QVariant campoLista(const char* nome) const;
 
     QString estagio() const { return estagio_; }
 
@@ -137,6 +158,7 @@ protected:
     void FormClose() override;
     void Grava() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormKeyEnter(QWidget* focus) override;
 
 private:
     void criaBarra();
@@ -150,7 +172,9 @@ private:
     bool temVencedor();
     bool temOrdemCompra();
     double idCotacao() const;
-    QVariant campoLista(const char* nome) const;
+    void obtemVencedores();
+    void limpaVencedores();
+    void postaMaterialPendente();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
@@ -159,7 +183,6 @@ private:
     void moverPainel(TPainelFornecedor* p, int direcao);
     void aposGravarParticipante();
     void salvaParticipantes();
-    operacoes::Processo processo() const;
     RegraEstagio regra_;
     // The module's column search over the statement: the value of column campoResultado of the
     // chosen row, null when cancelled.
@@ -172,10 +195,16 @@ private:
     fw::TF_Loading* FLoading = nullptr;
     fw::TDataSource* dsLista_ = nullptr;
     int totalFornecedores_ = -1;
+    // Header saves of several panels in one action rebuild the map once, at the end.
+    int adiaMapa_ = 0;
+    bool mapaAdiado_ = false;
     QString estagio_;
     QVariant idCotacaoNova_;
 };
 
 extern TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe;
+
+// The editor the dialogs work on; an error when it is not open.
+TF_CotacaoCompraDetalhe& EditorAberto();
 
 } // namespace norva::quotation

@@ -194,8 +194,11 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     // Button bar.
     PanelFornecedorBotoes = new QWidget(this);
     PanelFornecedorBotoes->setObjectName(sufixo("PanelFornecedorBotoes", k_));
-    auto* barra = new QHBoxLayout(PanelFornecedorBotoes);
+    // Two rows, so that every caption fits the panel's width: moving and closing, then the
+    // winner buttons.
+    auto* barra = new QGridLayout(PanelFornecedorBotoes);
     barra->setContentsMargins(0, 0, 0, 0);
+    barra->setVerticalSpacing(2);
     btnVolta = new QToolButton(PanelFornecedorBotoes);
     btnVolta->setObjectName(sufixo("btnVolta", k_));
     btnVolta->setText(QStringLiteral("<<"));
@@ -208,13 +211,15 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     btnVencedor->setObjectName(sufixo("btnVencedor", k_));
     btnAlteraVencedor = new QPushButton(QStringLiteral("Adicionar Vencedor"), PanelFornecedorBotoes);
     btnAlteraVencedor->setObjectName(sufixo("btnAlteraVencedor", k_));
+    btnVencedor->setToolTip(QStringLiteral("Alterar o vencedor"));
+    btnAlteraVencedor->setToolTip(QStringLiteral("Adicionar/Remover Vencedor"));
     for (QPushButton* b : {btnEncerrarCotacao, btnVencedor, btnAlteraVencedor})
         b->setFocusPolicy(Qt::NoFocus);
-    barra->addWidget(btnVolta);
-    barra->addWidget(btnEncerrarCotacao, 1);
-    barra->addWidget(btnVencedor);
-    barra->addWidget(btnAlteraVencedor);
-    barra->addWidget(btnAvanca);
+    barra->addWidget(btnVolta, 0, 0);
+    barra->addWidget(btnEncerrarCotacao, 0, 1, 1, 2);
+    barra->addWidget(btnAvanca, 0, 3);
+    barra->addWidget(btnVencedor, 1, 1);
+    barra->addWidget(btnAlteraVencedor, 1, 2);
     v->addWidget(PanelFornecedorBotoes);
 
     // Offer header, one row per caption of the editor's items column.
@@ -330,13 +335,25 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
 
     // Handlers.
     auto clique = [this](QAbstractButton* b, std::function<void()> f) {
-        connect(b, &QAbstractButton::clicked, this, fw::guarded(this, [this, f] { comRecusa(this, f); }));
+        connect(b, &QAbstractButton::clicked, this, fw::guarded(this, [this, f] {
+                    if (ctx_->antesDeAcao)
+                        ctx_->antesDeAcao();
+                    comRecusa(this, f);
+                }));
     };
     clique(btnExcluiFornecedor, [this] {
         if (OnExcluir)
             OnExcluir(this);
     });
     clique(btnEncerrarCotacao, [this] { EncerrarCotacao(); });
+    clique(btnVencedor, [this] {
+        if (OnAlterarVencedor)
+            OnAlterarVencedor(this);
+    });
+    clique(btnAlteraVencedor, [this] {
+        if (OnAdicionarVencedor)
+            OnAdicionarVencedor(this);
+    });
     clique(btnVolta, [this] {
         if (OnMover)
             OnMover(this, -1);
@@ -564,10 +581,10 @@ void TPainelFornecedor::aplica(const RegraEstagio& estagio, bool podeAlterar)
     btnCadastroPrazoPagamento->setEnabled(false);
     btnEnviarProposta->setProperty("permitido", campos && estagio.convites);
     btnEnviarProposta->setEnabled(false);
-    btnVencedor->setProperty("permitido", estagio.vencedoresParticipante);
-    btnVencedor->setEnabled(false);
-    btnAlteraVencedor->setProperty("permitido", estagio.vencedoresParticipante);
-    btnAlteraVencedor->setEnabled(false);
+    btnVencedor->setEnabled(estagio.vencedoresParticipante);
+    btnAlteraVencedor->setEnabled(estagio.vencedoresParticipante);
+    // Several winners per material only where the company allows them.
+    btnAlteraVencedor->setVisible(ctx_->variosVencedores);
     btnEncerrarCotacao->setText(r.legendaEncerrar);
     btnEncerrarCotacao->setEnabled(estagio.encerrarParticipante);
     PanelFornecedorBotoes->setEnabled(estagio.barraParticipante || estagio.estagio == Estagio::Fechada);
@@ -601,6 +618,24 @@ void TPainelFornecedor::ValorTotalFornecedor()
         q.fieldByName(QStringLiteral("ACRESCIMO")).asFloat(),
         tipoGravado(q.fieldByName(QStringLiteral("DESCRICAO_TIPO_ACRESCIMO")).asString()));
     q.fieldByName(QStringLiteral("VALOR_TOTAL")).setAsFloat(total);
+}
+
+void TPainelFornecedor::mostraTotalGravado(double total)
+{
+    if (!temLinha())
+        return;
+    if (Q_Fornecedor->state() != State::Browse || Q_Fornecedor->updatesPending()) {
+        ValorTotalFornecedor();
+        return;
+    }
+    // The stored value, taken into the cache as stored: nothing to save, no check to run.
+    auto antes = std::move(Q_Fornecedor->beforePost);
+    Q_Fornecedor->beforePost = nullptr;
+    ScopeExit volta([this, &antes] { Q_Fornecedor->beforePost = std::move(antes); });
+    Q_Fornecedor->edit();
+    Q_Fornecedor->fieldByName(QStringLiteral("VALOR_TOTAL")).setAsFloat(total);
+    Q_Fornecedor->post();
+    Q_Fornecedor->commitUpdates();
 }
 
 void TPainelFornecedor::Q_FornecedorBeforePost()

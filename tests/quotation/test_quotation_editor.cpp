@@ -158,11 +158,11 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->property("permitido").toBool(),
                       c.requestsAllowed);
             EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->property("permitido").toBool(), c.winnerAllowed);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->isEnabled(), c.winnerAllowed);
             EXPECT_EQ(findWidget<QLabel>("lbl_OrdemCompra", editor)->isVisible(), c.ordersShown);
             EXPECT_EQ(findWidget<QWidget>("DBCheckBox_Redespacho", editor)->isEnabled(), !c.ordersShown);
             // Screens of later steps never pretend to work.
-            for (const char* b : {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite", "b_vencedor",
-                                  "b_FecharCotacao"})
+            for (const char* b : {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite", "b_FecharCotacao"})
                 EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
 
             QTableView* items = view(editor, "DTVMaterial");

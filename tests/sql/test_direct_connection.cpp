@@ -232,6 +232,34 @@ TEST_F(DirectConnection, scratchRowsAuditLogAndTheBuyersOwnWorkStillWork)
     buyer.value("rollback");
 }
 
+// The justification a winner change wrote to the item change log is the routines' record; the
+// buyers' notes on the other logged changes stay theirs to edit.
+TEST_F(DirectConnection, theWinnerChangeJustificationIsNotRewrittenByABuyer)
+{
+    Db admin;
+    const std::string item = admin.value("select min(m.id_cotacao_compra_material) from norva_mat.cotacao_compra_material m"
+                                         " join norva_mat.cotacao_compra_fornecedor f using (id_cotacao_compra_fornecedor)"
+                                         " where f.id_cotacao_compra = " + q1_);
+    auto logRow = [&](const char* field, const char* note) {
+        return admin.value("insert into norva_mat.cotacao_compra_material_log (id_cotacao_compra_material, nome_campo,"
+                           " valor_anterior, valor_atual, observacao) values (" + item + ", '" + field + "', '0', '1', '" +
+                           note + "') returning id_cotacao_compra_material_log");
+    };
+    const std::string winner = logRow("VENCEDOR", "menor preço com o frete incluso");
+    const std::string price = logRow("VALOR_UNITARIO", "");
+    const std::string update = "update norva_mat.cotacao_compra_material_log set observacao = ";
+
+    Db buyer("COMPRADOR");
+    EXPECT_FALSE(buyer.error(update + "'outro motivo' where id_cotacao_compra_material_log = " + winner).empty());
+    EXPECT_FALSE(buyer.error(update + "null where id_cotacao_compra_material_log = " + winner).empty());
+    EXPECT_EQ(buyer.value(update + "'nota do comprador' where id_cotacao_compra_material_log = " + price + " returning 1"), "1");
+    EXPECT_EQ(admin.value("select observacao from norva_mat.cotacao_compra_material_log where id_cotacao_compra_material_log = " +
+                          winner),
+              "menor preço com o frete incluso");
+    admin.value("delete from norva_mat.cotacao_compra_material_log where id_cotacao_compra_material_log in (" + winner + ", " +
+                price + ") returning 1");
+}
+
 // Who and when of audit rows, history rows, quantity justifications and queued mail come from
 // the database, whatever the client sent.
 TEST_F(DirectConnection, auditRowsCarryTheSessionUserAndTheServerClock)
