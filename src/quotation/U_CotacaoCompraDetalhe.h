@@ -140,8 +140,6 @@ public:
     // The process being edited and its opening date.
     operacoes::Processo processo() const;
     QDateTime dataAbertura() const;
-    // The progress window the editor and its dialogs show over their work.
-    fw::TF_Loading* FLoading = nullptr;
 
     // Winners.
     // Determines the winners, or clears them, after the checks against a stale screen.
@@ -154,6 +152,8 @@ public:
     void AtualizaDadosMateriais();
     // A column of the list's current row (the process).
     QVariant campoLista(const char* nome) const;
+    // The progress window the editor and its dialogs show over their work.
+    fw::TF_Loading* FLoading = nullptr;
 
     QString estagio() const { return estagio_; }
 

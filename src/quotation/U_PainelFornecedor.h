@@ -133,11 +133,11 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
-    // A click on the participant's name: its contact data.
-    std::function<void(TPainelFornecedor*)> OnAlterar;
     // "Alterar Vencedor" and "Adicionar Vencedor".
     std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
     std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
+    // A click on the participant's name: its contact data.
+    std::function<void(TPainelFornecedor*)> OnAlterar;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
