@@ -288,7 +288,11 @@ TEST_F(ParticipantsDialog, listsSuggestedAndOtherSuppliersNeverBlockedOrPresent)
             if (cell(t, r, "Fornecedor").toString() == "990001")
                 { EXPECT_EQ(text(t, r, "CNPJ_FORMATADO"), "11.222.333/0001-81"); }
         }
+        // Escape leaves without adding.
+        QTest::keyClick(view(dialog, "DTVTodos"), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
     });
+    EXPECT_EQ(participants(), "1:990015");
 }
 
 TEST_F(ParticipantsDialog, searchesMatchTheTypedValueLiterallyAndTitleClicksSortKeepingTheSearch)
