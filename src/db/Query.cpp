@@ -2,6 +2,7 @@
 
 #include "db/DisplayFormat.h"
 #include "db/QueryImpl.h"
+#include "db/ScopeExit.h"
 #include "db/SqlText.h"
 #include "db/Values.h"
 
@@ -315,9 +316,26 @@ void Query::open()
         emit dataReset();
         emit stateChanged();
     });
-    Impl::fire(afterOpen, *this);
+    {
+        opening_ = true;
+        formatsChanged_ = false;
+        ScopeExit fim([this] { opening_ = false; });
+        Impl::fire(afterOpen, *this);
+    }
+    if (formatsChanged_ && active())
+        d_->notify([&] { emit currentChanged(cursor_); });
     if (!isEmpty())
         Impl::fire(afterScroll, *this);
+}
+
+void Query::displayFormatChanged()
+{
+    // Grids read the format when they paint; controls showing the current record were filled
+    // already and are told once.
+    if (opening_)
+        formatsChanged_ = true;
+    else if (active())
+        d_->notify([&] { emit currentChanged(cursor_); });
 }
 
 void Query::close()

@@ -48,7 +48,8 @@ public:
 
     // Display: format as the grids show it (",0.00" for money, "dd/mm/yyyy" for dates).
     QString displayFormat() const { return displayFormat_; }
-    void setDisplayFormat(const QString& f) { displayFormat_ = f; }
+    // A changed format is shown at once by the controls on the current record.
+    void setDisplayFormat(const QString& f);
     QString displayText() const;
     QString displayLabel() const { return label_.isEmpty() ? name_ : label_; }
     void setDisplayLabel(const QString& l) { label_ = l; }
@@ -223,6 +224,10 @@ private:
     int cursor_ = -1;
     bool eof_ = true;
     bool bof_ = true;
+    // Display formats set by afterOpen are shown once, when it returns.
+    bool opening_ = false;
+    bool formatsChanged_ = false;
+    void displayFormatChanged();
     int rowsAffected_ = 0;
     bool cachedUpdates_ = false;
     UpdateSql* updateObject_ = nullptr;

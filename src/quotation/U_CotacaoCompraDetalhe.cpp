@@ -160,10 +160,13 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     DBEdit_ProcessoCompra->setReadOnly(true);
     DBEdit_ProcessoCompra->setFocusPolicy(Qt::NoFocus);
     DBEdit_ProcessoCompra->setMaximumWidth(110);
+    // Year and number stay whole when the window is narrow: the description gives way instead.
+    DBEdit_ProcessoCompra->setMinimumWidth(
+        DBEdit_ProcessoCompra->fontMetrics().horizontalAdvance(QStringLiteral("0000/00000")) + 16);
     DBEdit_Descricao = edit("DBEdit_Descricao", "DESCRICAO");
     DBEdit_Descricao->setMaxLength(200);
     // Room for a description as buyers write them, whatever room the rest of the header takes.
-    DBEdit_Descricao->setMinimumWidth(DBEdit_Descricao->fontMetrics().horizontalAdvance(QString(45, QLatin1Char('M'))) / 2);
+    DBEdit_Descricao->setMinimumWidth(DBEdit_Descricao->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('M'))) / 2);
     DBEdit_LocalEntrega = edit("DBEdit_LocalEntrega", "SEQUENCIAL_LOCAL_ENTREGA");
     DBEdit_LocalEntrega->setMaximumWidth(70);
     DBEdit_LocalEntrega->OnExit = [this](QObject*) { DBEdit_LocalEntregaExit(); };
@@ -171,6 +174,8 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     b_Local = botaoIcone(painel, "b_Local", QStringLiteral("Pesquisa"), QStyle::SP_FileDialogContentsView);
     onClick(b_Local, [this] { b_LocalClick(); });
     DBText_DescricaoLocal = text("DBText_DescricaoLocal", "DESCRICAO_LOCAL");
+    // A long place name is cut rather than pushing the header wider than the window.
+    DBText_DescricaoLocal->setMinimumWidth(40);
     DBText_DataAbertura = text("DBText_DataAbertura", "DATA_ABERTURA");
     lbl_OrdemCompra = new QLabel(QStringLiteral("Ordem Compra"), painel);
     lbl_OrdemCompra->setObjectName(QStringLiteral("lbl_OrdemCompra"));

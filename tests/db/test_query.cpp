@@ -580,6 +580,25 @@ TEST_F(QueryTest, fieldSettingsSurviveAReopen)
     EXPECT_EQ(qtde->displayLabel(), "Quantidade");
 }
 
+TEST_F(QueryTest, formatsSetAfterOpeningReachTheControlsOnce)
+{
+    // Controls showing the current record were filled when the data arrived; formats set by
+    // afterOpen (and later ones) must reach them, once per opening.
+    q.afterOpen = [](Query& d) {
+        d.fieldByName("qtde").setDisplayFormat(",0.00");
+        d.fieldByName("obs").setDisplayFormat("");
+        d.fieldByName("id").setDisplayFormat("0");
+    };
+    QSignalSpy current(&q, &Query::currentChanged);
+    q.open();
+    EXPECT_EQ(current.count(), 1);
+    q.close();
+    q.open(); // same formats: nothing to tell
+    EXPECT_EQ(current.count(), 1);
+    q.fieldByName("qtde").setDisplayFormat(",0.000");
+    EXPECT_EQ(current.count(), 2);
+}
+
 TEST_F(QueryTest, refreshKeepsTheCurrentRecordWhereItStillExists)
 {
     q.open();
