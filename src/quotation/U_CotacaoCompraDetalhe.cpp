@@ -990,8 +990,8 @@ void TF_CotacaoCompraDetalhe::obtemVencedores()
         t.commit();
         gravado = true;
     });
+    // The panels' headers are as they were; their grids show the map's winners.
     Q_Material->first();
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -1007,7 +1007,6 @@ void TF_CotacaoCompraDetalhe::limpaVencedores()
     });
     operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
     gravado = true;
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 

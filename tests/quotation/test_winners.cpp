@@ -17,21 +17,6 @@ using namespace norva::test::quotation;
 
 namespace {
 
-// Statements of another connection (an administrator's: rows buyers may not write, and a second
-// session holding locks).
-QString adminSql(const QString& text)
-{
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
-}
-
 const QString kLimpar = QStringLiteral("Limpar Venced&or");
 const QString kObter = QStringLiteral("&Obter Vencedor");
 
@@ -49,7 +34,6 @@ protected:
         adminSql("update norva.config_norva set ativa_log_auditoria = 0");
         list = openList();
         ASSERT_TRUE(list);
-        grid = view(list, "DTVMaintable");
         showEverySituation(list);
     }
     void TearDown() override { closeWindow(list); }
@@ -154,42 +138,16 @@ protected:
                             .arg(QString::fromLatin1(form), process(), materials.at(m - 1)));
     }
 
-    // Opens the process in the editor; `work` runs while it is shown, then it is closed. `more`
-    // answers the windows the work opens. Returns the windows seen after the editor.
+    // The process in the editor (see editProcess); the windows seen after the editor.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process());
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        a.then([&](QWidget* editor) {
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        QApplication::processEvents();
-        EXPECT_TRUE(a.done());
-        std::vector<ModalAnswerer::Seen> seen;
-        for (size_t i = 1; i < a.seen().size(); ++i)
-            if (a.seen()[i].objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(a.seen()[i]);
-        if (!more)
-            for (const ModalAnswerer::Seen& x : seen)
-                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, process(), std::move(work), std::move(more));
+        if (!seen.empty())
+            seen.erase(seen.begin());
         return seen;
     }
 
     QWidget* list = nullptr;
-    QTableView* grid = nullptr;
     QString ano, numero, cotacao;
     QStringList materials;
 };
@@ -545,8 +503,16 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
                 ASSERT_EQ(g->model()->rowCount(), 3);
                 EXPECT_EQ(cell(g, 1, "VENCEDOR").toInt(), 1);
                 // Quantities typed are written at once; the winner box is ticked by a click.
-                g->model()->setData(g->model()->index(0, column(g, "QUANTIDADE")), c.first, Qt::EditRole);
-                g->model()->setData(g->model()->index(1, column(g, "QUANTIDADE")), c.second, Qt::EditRole);
+                // Typed into the cells, Enter moving on.
+                for (int r : {0, 1}) {
+                    g->setCurrentIndex(g->model()->index(r, column(g, "QUANTIDADE")));
+                    g->setFocus();
+                    QTest::keyClicks(g, QString::number(r == 0 ? c.first : c.second));
+                    QWidget* cellEditor = QApplication::focusWidget();
+                    ASSERT_NE(cellEditor, g) << "no cell editor opened";
+                    QTest::keyClick(cellEditor, Qt::Key_Return);
+                    EXPECT_EQ(g->currentIndex().column(), column(g, "VENCEDOR"));
+                }
                 EXPECT_EQ(adminSql("select string_agg(cm.quantidade::numeric(9,2)::text, ',' order by cf.ordem) from"
                                    " norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf"
                                    " using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao),
