@@ -108,6 +108,8 @@ void TF_CotacaoCompraDetalhe::criaDatasets()
     Q_Material->setCachedUpdates(true);
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
+    Mapa = new TMapaCotacao(this, Q_Material);
+    Mapa->JustificaQuantidade = [this](int k) { return JustificaQuantidade(k); };
     Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
     Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
     Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
@@ -249,6 +251,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     fw::TcxGridDBColumn* codigo = DTVMaterial->addColumn(QStringLiteral("Código"), QStringLiteral("CODIGO_MATERIAL"));
     codigo->Visible = false;
     DTVMaterial->columnsChanged();
+    Mapa->LigaGradeMaterial(DTVMaterial);
     v->addWidget(cxGridMaterial, 1);
 
     auto* botoes = new QHBoxLayout;
@@ -332,6 +335,11 @@ QVariant TF_CotacaoCompraDetalhe::campoLista(const char* nome) const
     return f ? f->value() : QVariant();
 }
 
+QDateTime TF_CotacaoCompraDetalhe::dataAbertura() const
+{
+    return campoLista("DATA_ABERTURA").toDateTime();
+}
+
 double TF_CotacaoCompraDetalhe::idCotacao() const
 {
     return campoLista("ID_COTACAO_COMPRA").toDouble();
@@ -400,29 +408,7 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
         Q_Material->paramByName(QStringLiteral("data_base")).setAsDateTime(campoLista("DATA_ABERTURA").toDateTime());
     }
     Q_Material->open();
-
-    const QString dinheiro = QStringLiteral(",0.00");
-    for (const char* c : {"MENOR_VALOR", "TOTAL_MENOR_VALOR", "VALOR_ULTIMA_COMPRA", "QUANTIDADE_SOLICITACAO",
-                          "QTDE_CONVERTIDA_SOLICITACAO"})
-        Q_Material->fieldByName(QString::fromLatin1(c)).setDisplayFormat(dinheiro);
-    for (int k = 1; k <= n; ++k) {
-        for (const char* c : {"VALOR_IMPOSTO", "PERCENTUAL_ICMS", "VALOR_TOTAL", "VALOR_ACRESCIMO", "VALOR_DESCONTO",
-                              "VALOR_ICMS_ST", "VALOR_TOTAL_CONVERTIDO", "QUANTIDADE", "QUANTIDADE_COMPRA"})
-            Q_Material->fieldByName(colunaFornecedor(QString::fromLatin1(c), k)).setDisplayFormat(dinheiro);
-        Q_Material->fieldByName(colunaFornecedor(QStringLiteral("VALOR_UNITARIO"), k))
-            .setDisplayFormat(QStringLiteral(",0.00000"));
-    }
-
-    // The food-safety mark: shown when the company enforces the rule and some item is tracked.
-    const bool brc = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
-                     Q_Parametros->fieldByName(QStringLiteral("UTILIZA_NORMATIVA_BRC")).asInteger() == 1;
-    if (brc && !Q_Material->isEmpty()) {
-        FItensRastreados = int(Q_Material->fieldByName(QStringLiteral("ITENS_BRC_RASTREADO")).asInteger());
-        Image_BRC->setVisible(FItensRastreados > 0);
-    } else {
-        FItensRastreados = -1;
-        Image_BRC->setVisible(false);
-    }
+    Mapa->AposAbrir();
 }
 
 void TF_CotacaoCompraDetalhe::HabilitaDesabilitaBotaoVencedor()
@@ -495,6 +481,7 @@ void TF_CotacaoCompraDetalhe::FormShow()
 
     contexto_.processo = processo();
     contexto_.permiteAlterar = v_permiteAlterar;
+    contexto_.antesDeAcao = [this] { Mapa->GravaPendente(); };
     contexto_.textoPrazoEntrega =
         Q_Parametros->isEmpty() ? QString() : Q_Parametros->fieldByName(QStringLiteral("descricao_prazo_entrega")).asString();
     contexto_.utilizaWeb =
@@ -519,15 +506,37 @@ void TF_CotacaoCompraDetalhe::B_LocalizaClick()
 {
     FLoading->ExecutaLoading(this, kCarregando, Qt::black, 170);
     ScopeExit esconde([this] { FLoading->hide(); });
+    Mapa->GravaPendente();
     salvaParticipantes();
+    // BookMarkMat: the map comes back on the material it stood on.
+    const QVariant BookMarkMat = Q_Material->active() && !Q_Material->isEmpty()
+        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
+        : QVariant();
     MontarAbrirQueryMaterial();
+    if (!BookMarkMat.isNull())
+        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), BookMarkMat);
     OpenQueryFornecedor();
     AplicaEstagio();
 }
 
 bool TF_CotacaoCompraDetalhe::FormCloseQuery()
 {
-    return TF_DetailGrid2::FormCloseQuery();
+    if (!TF_DetailGrid2::FormCloseQuery())
+        return false;
+    // The price row being typed is saved; a refused or failed save keeps the editor open on it
+    // (Escape drops it). Once winners exist nothing is saved and the row is dropped.
+    if (Q_Material->active() && Q_Material->state() == State::Edit) {
+        bool gravou = false;
+        fw::runGuarded(this, [this, &gravou] {
+            if (temVencedor())
+                Q_Material->cancel();
+            else
+                Mapa->GravaPendente();
+            gravou = true;
+        });
+        return gravou;
+    }
+    return true;
 }
 
 void TF_CotacaoCompraDetalhe::FormClose()
@@ -540,6 +549,8 @@ void TF_CotacaoCompraDetalhe::FormClose()
         if (!temVencedor())
             salvaParticipantes();
     });
+    if (Q_Material->state() == State::Edit)
+        Q_Material->cancel();
     for (TPainelFornecedor* p : paineis_)
         p->fecha();
     Q_Material->close();
@@ -602,6 +613,14 @@ bool TF_CotacaoCompraDetalhe::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return TF_DetailGrid2::eventFilter(watched, event);
+}
+
+bool TF_CotacaoCompraDetalhe::FormKeyEnter(QWidget* focus)
+{
+    // In the price grids Enter goes from cell to cell; a cell editor keeps it to commit its text.
+    if (Mapa->NaGradePreco(focus))
+        return Mapa->TrataEnter(focus);
+    return TF_DetailGrid2::FormKeyEnter(focus);
 }
 
 QVariant TF_CotacaoCompraDetalhe::pesquisa(const QString& sql, int campoResultado, int campoPadrao)
@@ -782,6 +801,7 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         p->OnEncerrado = [this](TPainelFornecedor*) { HabilitaDesabilitaBotaoVencedor(); };
         p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
         p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };
+        Mapa->LigaGrade(p);
         p->OnAlterarVencedor = [this](TPainelFornecedor* painel) { AlterarVencedor(painel->numero()); };
         p->OnAdicionarVencedor = [this](TPainelFornecedor* painel) { AdicionarRemoverVencedor(painel->numero()); };
         paineis_.push_back(p);
@@ -815,13 +835,24 @@ void TF_CotacaoCompraDetalhe::moverPainel(TPainelFornecedor* p, int direcao)
 
 void TF_CotacaoCompraDetalhe::salvaParticipantes()
 {
-    for (TPainelFornecedor* p : paineis_)
-        if (p->isVisible() || p->temLinha())
-            p->salvaPendente();
+    ++adiaMapa_;
+    {
+        ScopeExit fim([this] { --adiaMapa_; });
+        for (TPainelFornecedor* p : paineis_)
+            if (p->isVisible() || p->temLinha())
+                p->salvaPendente();
+    }
+    if (adiaMapa_ == 0 && mapaAdiado_)
+        aposGravarParticipante();
 }
 
 void TF_CotacaoCompraDetalhe::aposGravarParticipante()
 {
+    if (adiaMapa_ > 0) {
+        mapaAdiado_ = true;
+        return;
+    }
+    mapaAdiado_ = false;
     // The map shows the participants' currencies and closing flags.
     AtualizaDadosMateriais();
 }
@@ -853,9 +884,6 @@ void TF_CotacaoCompraDetalhe::insereFornecedor(double codigoMaterial, double cod
     const double id = operacoes::insereFornecedor(processo(), codigoMaterial, codigoFornecedor);
     if (id == 0)
         return;
-    const bool antes = FInserindoFornecedor;
-    FInserindoFornecedor = true;
-    ScopeExit fim([this, antes] { FInserindoFornecedor = antes; });
     MontarAbrirQueryMaterial();
     OpenQueryFornecedor();
     AplicaEstagio();
@@ -1029,6 +1057,18 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     dialogo->QueryFornecedor = p->Q_Fornecedor;
     dialogo->vencedor = true;
     dialogo->exec();
+}
+
+bool TF_CotacaoCompraDetalhe::JustificaQuantidade(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return false;
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
+    dialogo->QueryFornecedor = p->Q_Fornecedor;
+    dialogo->vencedor = false;
+    dialogo->exec();
+    return v_informouJustificativa;
 }
 
 void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "framework/C_DetailGrid2.h"
+#include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_EstagioCotacao.h"
 #include "quotation/U_PainelFornecedor.h"
 
@@ -54,6 +55,8 @@ public:
     db::Query* Q_TotalFornecedores = nullptr;
     db::Query* Q_VerificaSolicitacao = nullptr;
     db::Query* Q_Dados_Empresa = nullptr;
+    // What the editor does with the map: checks, saving, colours and hints of the price grids.
+    TMapaCotacao* Mapa = nullptr;
 
     // Tool bar.
     QToolButton* B_Localiza = nullptr;
@@ -126,6 +129,9 @@ public:
     // The supplier's food-safety homologation in force: its key, 0 without one, -1 for no supplier.
     int VerificaHologBRCFornecedor(double codigoFornecedor);
     TPainelFornecedor* painel(int k) const;
+    // The process being edited and its opening date.
+    operacoes::Processo processo() const;
+    QDateTime dataAbertura() const;
 
     // Winners.
     // Determines the winners, or clears them, after the checks against a stale screen.
@@ -134,6 +140,9 @@ public:
     void AlterarVencedor(int k);
     // Adds or removes winners of the current material, where the company allows several.
     void AdicionarRemoverVencedor(int k);
+    // Asks participant k's justification of a purchase quantity different from the requested
+    // one (the map's check of a saved row): true when one was stored.
+    bool JustificaQuantidade(int k);
     // Rebuilds the map and stands on the same material again.
     void AtualizaDadosMateriais();
     // A column of the list's current row (the process).
@@ -152,6 +161,7 @@ protected:
     void FormClose() override;
     void Grava() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool FormKeyEnter(QWidget* focus) override;
 
 private:
     void criaBarra();
@@ -176,7 +186,6 @@ private:
     void moverPainel(TPainelFornecedor* p, int direcao);
     void aposGravarParticipante();
     void salvaParticipantes();
-    operacoes::Processo processo() const;
     RegraEstagio regra_;
     // The module's column search over the statement: the value of column campoResultado of the
     // chosen row, null when cancelled.
@@ -189,6 +198,9 @@ private:
     fw::TF_Loading* FLoading = nullptr;
     fw::TDataSource* dsLista_ = nullptr;
     int totalFornecedores_ = -1;
+    // Header saves of several panels in one action rebuild the map once, at the end.
+    int adiaMapa_ = 0;
+    bool mapaAdiado_ = false;
     QString estagio_;
     QVariant idCotacaoNova_;
 };

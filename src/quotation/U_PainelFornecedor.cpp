@@ -335,7 +335,11 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
 
     // Handlers.
     auto clique = [this](QAbstractButton* b, std::function<void()> f) {
-        connect(b, &QAbstractButton::clicked, this, fw::guarded(this, [this, f] { comRecusa(this, f); }));
+        connect(b, &QAbstractButton::clicked, this, fw::guarded(this, [this, f] {
+                    if (ctx_->antesDeAcao)
+                        ctx_->antesDeAcao();
+                    comRecusa(this, f);
+                }));
     };
     clique(btnExcluiFornecedor, [this] {
         if (OnExcluir)
@@ -614,6 +618,24 @@ void TPainelFornecedor::ValorTotalFornecedor()
         q.fieldByName(QStringLiteral("ACRESCIMO")).asFloat(),
         tipoGravado(q.fieldByName(QStringLiteral("DESCRICAO_TIPO_ACRESCIMO")).asString()));
     q.fieldByName(QStringLiteral("VALOR_TOTAL")).setAsFloat(total);
+}
+
+void TPainelFornecedor::mostraTotalGravado(double total)
+{
+    if (!temLinha())
+        return;
+    if (Q_Fornecedor->state() != State::Browse || Q_Fornecedor->updatesPending()) {
+        ValorTotalFornecedor();
+        return;
+    }
+    // The stored value, taken into the cache as stored: nothing to save, no check to run.
+    auto antes = std::move(Q_Fornecedor->beforePost);
+    Q_Fornecedor->beforePost = nullptr;
+    ScopeExit volta([this, &antes] { Q_Fornecedor->beforePost = std::move(antes); });
+    Q_Fornecedor->edit();
+    Q_Fornecedor->fieldByName(QStringLiteral("VALOR_TOTAL")).setAsFloat(total);
+    Q_Fornecedor->post();
+    Q_Fornecedor->commitUpdates();
 }
 
 void TPainelFornecedor::Q_FornecedorBeforePost()

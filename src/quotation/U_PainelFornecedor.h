@@ -30,6 +30,7 @@ struct ContextoPainel {
     int permiteAlterar = 0;     // the user may extend a closed offer's terms
     QString textoPrazoEntrega;  // the company's lead-time text
     bool utilizaWeb = false;    // the company sends proposals through the web portal
+    std::function<void()> antesDeAcao; // before any action of a panel: the map's pending row is saved
     bool variosVencedores = false; // the company allows several winners per material
 };
 
@@ -119,6 +120,9 @@ public:
 
     // Recomputes the offer total by the database's routine for the header being typed.
     void ValorTotalFornecedor();
+    // Shows the offer total stored with the items' prices; a header being typed recomputes it
+    // with what is typed.
+    void mostraTotalGravado(double total);
     // Saves the header when it is being edited or has unsaved changes.
     void salvaPendente();
     // Closes or reopens the participant's offer.

@@ -9,9 +9,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -156,6 +159,43 @@ inline int currentRow(QTableView* v)
         if (v->model()->index(r, 0).data(Qt::UserRole + 2).toInt() != 0)
             return r;
     return -1;
+}
+
+// Participant k's price grid in the editor.
+inline QTableView* priceGrid(QWidget* editor, int k)
+{
+    return view(editor, qPrintable(QStringLiteral("DTVFor_%1").arg(k)));
+}
+
+// Types a value into a cell the way a buyer does: the cell made current, the editor opened by the
+// first key, the text typed, Enter.
+inline void typeCell(QWidget* editor, int k, int row, const char* base, const QString& value)
+{
+    QTableView* v = priceGrid(editor, k);
+    ASSERT_TRUE(v);
+    const QModelIndex idx = v->model()->index(row, column(v, QStringLiteral("%1_%2").arg(QString::fromLatin1(base)).arg(k)));
+    v->setFocus();
+    v->setCurrentIndex(idx);
+    QApplication::processEvents();
+    QTest::keyClick(v, value.isEmpty() ? Qt::Key_Delete : Qt::Key(value.at(0).unicode()));
+    QWidget* cell = QApplication::focusWidget();
+    ASSERT_TRUE(cell && cell != v) << "no cell editor for " << base;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(cell)) {
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, value);
+    } else if (auto* line = qobject_cast<QLineEdit*>(cell)) {
+        line->selectAll();
+        QTest::keyClicks(line, value);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// Leaves the price grids for the header: the row typed is saved.
+inline void leaveGrid(QWidget* editor)
+{
+    findWidget<QWidget>("DBEdit_Descricao", editor)->setFocus();
+    QApplication::processEvents();
 }
 
 // Opens the list's process ("year/number") in the editor; `work` runs while it is shown, then it

@@ -574,6 +574,58 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
     }
 }
 
+TEST_F(Winners, aPurchaseQuantityOtherThanRequestedIsJustifiedOrGoesBack)
+{
+    newProcess(1, suppliers(1));
+    price(1, 1, 100);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 0 where id_cotacao_compra = " + cotacao);
+    const QString stored = "select quantidade_compra::numeric(9,2) || ' ' || coalesce(justificativa_quantidade, '-') || ' ' ||"
+                           " coalesce(usuario_justificativa_qtd, '-') || ' ' || coalesce((data_justificativa_qtd ="
+                           " trunc(norva.sysdate()))::text, '-') from norva_mat.cotacao_compra_material cm join"
+                           " norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) where"
+                           " cf.id_cotacao_compra = " + cotacao;
+    const QString question = "Deseja realmente informar uma quantidade diferente da solicitada do material " +
+                             sql("select nome from norva_mat.material where codigo_material = " + materials[0]) + " ?";
+
+    // No to the question: the quantity typed goes back.
+    auto seen = edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [](ModalAnswerer& a) {
+        a.then([](QWidget* dialog) {
+            EXPECT_EQ(findWidget<QLabel>("Label1", dialog)->text(),
+                      "Digite a justificativa para informar quantidade diferente da solicitada");
+            typeMemo(dialog, "Memo_Justificativa", "entrega em lotes de oito");
+            click(dialog, "B_OK");
+        });
+        a.click("No");
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, question);
+    EXPECT_EQ(sql(stored), "10.00 - - -");
+
+    // 14 characters refused with the text kept, 15 stored with the user and the day.
+    QString kept;
+    seen = edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [&](ModalAnswerer& a) {
+        a.then([&](QWidget* dialog) {
+            typeMemo(dialog, "Memo_Justificativa", "lote de oito u");
+            click(dialog, "B_OK");
+            EXPECT_TRUE(dialog->isVisible());
+            kept = findWidget<QPlainTextEdit>("Memo_Justificativa", dialog)->toPlainText();
+            typeMemo(dialog, "Memo_Justificativa", "lote de oito un");
+            click(dialog, "B_OK");
+        });
+        a.click("Yes").click("OK").click("Yes");
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].text, "A justificativa deve ter no mínimo 15 caracteres");
+    EXPECT_EQ(kept, "lote de oito u");
+    EXPECT_EQ(sql(stored), "8.00 lote de oito un COMPRADOR true");
+}
+
 } // namespace
 
 int main(int argc, char** argv)

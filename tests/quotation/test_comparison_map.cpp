@@ -1,0 +1,419 @@
+// The comparison map of the quotation editor, driven as a buyer drives it: prices typed into the
+// participants' grids, checked, recomputed and stored; the lowest offer, the conversion of other
+// currencies and the hints; the refusals, also when another connection changed the quotation
+// meanwhile. Each test works on a process of its own, made from free requests of company 1.
+#include "quotation/QuotationHarness.h"
+
+#include <QAbstractSpinBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+
+// Texts compared in the tests read as texts in the failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+using namespace norva;
+using namespace norva::test;
+using namespace norva::test::quotation;
+
+namespace {
+
+QString col(const char* base, int k)
+{
+    return QString::fromLatin1(base) + "_" + QString::number(k);
+}
+
+// The row is still being edited (the model marks it).
+bool editing(QWidget* editor, int k, int row)
+{
+    QTableView* v = priceGrid(editor, k);
+    return v->model()->index(row, 0).data(Qt::UserRole + 2).toInt() == 2;
+}
+
+// The hint shown over a cell.
+QString hint(QTableView* v, int row, const QString& field)
+{
+    const QModelIndex idx = v->model()->index(row, column(v, field));
+    v->scrollTo(idx);
+    const QPoint at = v->visualRect(idx).center();
+    QHelpEvent e(QEvent::ToolTip, at, v->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(v->viewport(), &e);
+    const QString t = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return t;
+}
+
+class ComparisonMap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sql("set norva.clock_offset = '0 seconds'");
+        list = openList();
+        ASSERT_TRUE(list);
+        grid = view(list, "DTVMaintable");
+        showEverySituation(list);
+        adminSql("update norva_mat.cotacao_compra_fornecedor set data_validade = trunc(norva.sysdate()) - 1 where "
+                 "data_validade >= trunc(norva.sysdate())");
+    }
+    void TearDown() override { closeWindow(list); }
+
+    // A process of company 1 with its quotation and free requests of `materials` materials whose
+    // quoting unit is the request's unit (factor 1), each asking for 10.
+    void newProcess(int materials)
+    {
+        ano = sql("select extract(year from norva.sysdate())::int");
+        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
+            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'MAPA', 1, 1)");
+        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
+                      ") returning id_cotacao_compra");
+        adminSql(QStringLiteral("update norva_mat.solicitacao_compra set ano_processo = %1, numero_processo = %2, quantidade = 10 "
+                           "where numero_solicitacao in (select min(s.numero_solicitacao) from norva_mat.solicitacao_compra s "
+                           "where s.ano_processo is null and s.codigo_empresa = 1 and "
+                           "norva_mat.f_fator_conversao_compra(s.codigo_material, s.codigo_unidade_medida) = 1 "
+                           "group by s.codigo_material order by 1 limit %3)")
+                .arg(ano, numero)
+                .arg(materials));
+        materials_ = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
+                         "norva_mat.solicitacao_compra where ano_processo = " + ano + " and numero_processo = " + numero)
+                         .split(',');
+        click(list, "B_Localiza");
+    }
+
+    QStringList plainSuppliers(int n)
+    {
+        return sql(QStringLiteral(
+                       "select string_agg(codigo_fornecedor::text, ',') from (select f.codigo_fornecedor from "
+                       "norva_mat.fornecedor f where f.situacao = 'A' and not exists (select 1 from "
+                       "norva_mat.contrato_fornecedor k where k.codigo_fornecedor = f.codigo_fornecedor) order by 1 "
+                       "limit %1) x")
+                       .arg(n))
+            .split(',');
+    }
+
+    // Opens the process in the editor; `work` runs while it is shown, then it is closed. `more`
+    // answers the windows the work opens. Returns every window seen after the editor.
+    std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
+    {
+        // The windows after the editor (see editProcess).
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, ano + "/" + numero, std::move(work), std::move(more));
+        if (!seen.empty())
+            seen.erase(seen.begin());
+        return seen;
+    }
+
+    void addSuppliers(const QStringList& suppliers)
+    {
+        edit([&](QWidget* editor) {
+            for (const QString& s : suppliers)
+                QMetaObject::invokeMethod(editor, "InsereFornecedor", Qt::DirectConnection,
+                                          Q_ARG(double, materials_.first().toDouble()), Q_ARG(double, s.toDouble()));
+        });
+    }
+
+    // A stored figure of participant `ordem`'s offered item of material m (index in materials_).
+    QString item(int ordem, const QString& expression, int m = 0)
+    {
+        return sql(QStringLiteral("select %1 from (select cm.* from norva_mat.cotacao_compra_material cm join "
+                                  "norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) where "
+                                  "cf.id_cotacao_compra = %2 and cf.ordem = %3 and cm.codigo_material = %4) x")
+                       .arg(expression, cotacao)
+                       .arg(ordem)
+                       .arg(materials_.at(m)));
+    }
+    // Sets stored figures of that item through the other connection.
+    void setItem(int ordem, const QString& assignments, int m = 0)
+    {
+        adminSql(QStringLiteral("update norva_mat.cotacao_compra_material cm set %1 from norva_mat.cotacao_compra_fornecedor "
+                                "cf where cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and "
+                                "cf.id_cotacao_compra = %2 and cf.ordem = %3 and cm.codigo_material = %4")
+                     .arg(assignments, cotacao)
+                     .arg(ordem)
+                     .arg(materials_.at(m)));
+    }
+    QString participant(int ordem, const char* expression)
+    {
+        return sql(QStringLiteral("select %1 from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = %2 and ordem = %3")
+                       .arg(QString::fromLatin1(expression), cotacao)
+                       .arg(ordem));
+    }
+    // The row of material m in the map (ordered by name).
+    int row(QWidget* editor, int m = 0)
+    {
+        QTableView* v = view(editor, "DTVMaterial");
+        for (int r = 0; r < v->model()->rowCount(); ++r)
+            if (cell(v, r, "CODIGO_MATERIAL").toString() == materials_.at(m))
+                return r;
+        ADD_FAILURE() << "material not in the map";
+        return 0;
+    }
+
+    QWidget* list = nullptr;
+    QTableView* grid = nullptr;
+    QString ano, numero, cotacao;
+    QStringList materials_;
+};
+
+double num(const QVariant& v)
+{
+    return v.toDouble();
+}
+
+} // namespace
+
+TEST_F(ComparisonMap, lowestOfferPercentagesHintsAndConversion)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(3));
+    adminSql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = 1 where id_cotacao_compra = " + cotacao);
+    struct Case {
+        const char* what;
+        double totals[3];
+        double lowest;
+        QVariant percent[3];
+        QString hint1;
+        QString hint2;
+    } cases[] = {
+        {"110 and 100", {110, 100, 0}, 100, {10.0, 0.0, QVariant()}, "10,00% maior que o ideal", "Valor Ideal"},
+        {"0 and 50", {0, 50, 0}, 50, {QVariant(), 0.0, QVariant()}, "", "Valor Ideal"},
+        {"90 and 100", {90, 100, 120}, 90, {0.0, 100.0 / 9, 100.0 / 3}, "Valor Ideal", "11,11% maior que o ideal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 1; k <= 3; ++k)
+            setItem(k, QStringLiteral("valor_total = %1").arg(c.totals[k - 1]));
+        edit([&](QWidget* editor) {
+            QTableView* v = priceGrid(editor, 1);
+            const int r = row(editor);
+            EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), c.lowest);
+            for (int k = 1; k <= 3; ++k) {
+                EXPECT_DOUBLE_EQ(num(cell(v, r, col("VALOR_TOTAL_CONVERTIDO", k))), c.totals[k - 1]) << k;
+                const QVariant p = cell(v, r, col("PERCENTUAL_MENOR_VALOR", k));
+                EXPECT_EQ(p.isNull(), c.percent[k - 1].isNull()) << k;
+                if (!p.isNull())
+                    EXPECT_NEAR(num(p), num(c.percent[k - 1]), 1e-9) << k;
+            }
+            EXPECT_EQ(hint(v, r, "VALOR_UNITARIO_1"), c.hint1);
+            EXPECT_EQ(hint(priceGrid(editor, 2), r, "VALOR_TOTAL_2"), c.hint2);
+        });
+    }
+
+    // A third participant quoting in another currency: every converted total at the opening
+    // date's index, 2 places.
+    const QString dollar = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1 and "
+                               "norva_fin.valor_indice(codigo_indice, trunc(norva.sysdate())) not in (0, 1)");
+    ASSERT_FALSE(dollar.isEmpty());
+    adminSql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = " + dollar + " where ordem = 3 and "
+             "id_cotacao_compra = " + cotacao);
+    const double index = sql("select norva_fin.valor_indice(" + dollar + ", trunc(norva.sysdate()))").toDouble();
+    const double real = sql("select norva_fin.valor_indice(1, trunc(norva.sysdate()))").toDouble();
+    edit([&](QWidget* editor) {
+        QTableView* v = priceGrid(editor, 1);
+        const int r = row(editor);
+        EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_CONVERTIDO_1")), std::round(90 * real * 100) / 100);
+        EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_CONVERTIDO_3")), std::round(120 * index * 100) / 100);
+    });
+}
+
+TEST_F(ComparisonMap, withoutParticipantsNothingIsLowest)
+{
+    newProcess(2);
+    edit([&](QWidget* editor) {
+        QTableView* v = view(editor, "DTVValorIdeal");
+        ASSERT_EQ(v->model()->rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), 0);
+            EXPECT_DOUBLE_EQ(num(cell(v, r, "VENCEDOR")), 0);
+        }
+    });
+}
+
+TEST_F(ComparisonMap, typedPricesAreRecomputedAndStoredWithTheOfferTotal)
+{
+    newProcess(2);
+    addSuppliers(plainSuppliers(2));
+    setItem(2, "valor_unitario = 10, quantidade_compra = 10, valor_total = 100");
+    adminSql("update norva_mat.cotacao_compra_fornecedor set valor_total = 100 where ordem = 2 and id_cotacao_compra = " + cotacao);
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        QTableView* v = priceGrid(editor, 1);
+        typeCell(editor, 1, r, "VALOR_UNITARIO", "5");
+        typeCell(editor, 1, r, "PERCENTUAL_ICMS", "18");
+        typeCell(editor, 1, r, "VALOR_IMPOSTO", "10");
+        typeCell(editor, 1, r, "VALOR_ICMS_ST", "2");
+        typeCell(editor, 1, r, "TIPO_IMPOSTO", "%");
+        typeCell(editor, 1, r, "VALOR_ACRESCIMO", "3");
+        typeCell(editor, 1, r, "VALOR_DESCONTO", "1");
+        EXPECT_EQ(item(1, "valor_unitario::numeric(9,2)"), "0.00"); // nothing stored while typing
+        leaveGrid(editor);
+        EXPECT_FALSE(editing(editor, 1, r));
+        // 10 x 5 = 50; 28 % of it = 14; + 2 - 1 + 3 = 68, the lowest offer now, 100 is 47.06 % above.
+        EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_1")), 68);
+        EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), 68);
+        EXPECT_EQ(hint(priceGrid(editor, 2), r, "VALOR_TOTAL_2"), "47,06% maior que o ideal");
+        EXPECT_EQ(findWidget<QLabel>("txtValorTotal_1", editor)->text(), "68,00");
+    });
+    EXPECT_EQ(item(1, "quantidade_compra::numeric(9,2) || ' ' || valor_unitario::numeric(9,2) || tipo_imposto || ' ' || "
+                      "valor_total::numeric(9,2)"),
+              "10.00 5.00P 68.00");
+    EXPECT_EQ(participant(1, "valor_total"), "68.00");
+    EXPECT_EQ(item(2, "valor_total::numeric(9,2)"), "100.00");
+}
+
+TEST_F(ComparisonMap, refusedRowsStoreNothing)
+{
+    newProcess(2);
+    addSuppliers(plainSuppliers(1));
+    const QString otherUnit = sql("select min(codigo_unidade_medida) from norva_mat.unidade_medida u where not exists "
+                                  "(select 1 from norva_mat.v_conversao_unidade v where v.codigo_material = " +
+                                  materials_.first() + " and v.unidade_medida_conversao = u.codigo_unidade_medida) and "
+                                  "u.codigo_unidade_medida <> (select codigo_unidade_medida from norva_mat.solicitacao_compra "
+                                  "where codigo_material = " + materials_.first() + " and numero_processo = " + numero + ")");
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const char* base;
+        const char* typed;
+        QString message;
+        std::function<void()> after;
+    } cases[] = {
+        {"tax type X", [] {}, "TIPO_IMPOSTO", "X", "Tipo imposto inválido. Os valores permitidos são \"%\" e \"$\" !", [] {}},
+        {"unit without conversion", [&] { setItem(1, "codigo_unidade_medida = '" + otherUnit + "'"); }, "VALOR_UNITARIO", "7",
+         "A unidade de medida informada não está cadastrada para o material " + materials_.first() +
+             "!\nPor favor informe uma unidade válida ou cadastre-a no Cadastro de Materiais, aba Compras , grupo "
+             "Conversão de Unidades!",
+         [&] { setItem(1, "codigo_unidade_medida = null"); }},
+        {"winners stored by another buyer", [&] { setItem(1, "vencedor = 1"); }, "VALOR_UNITARIO", "7",
+         "Não é possível alterar os dados, a cotação está encerrada!", [&] { setItem(1, "vencedor = 0"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const QString stored = item(1, "valor_unitario || tipo_imposto || valor_total");
+        const auto seen = edit([&](QWidget* editor) {
+            const int r = row(editor);
+            typeCell(editor, 1, r, c.base, c.typed);
+            // Moving to the other material saves the row (leaving the grid would not, once
+            // winners exist).
+            QTableView* v = priceGrid(editor, 1);
+            QTest::keyClick(v, r == 0 ? Qt::Key_Down : Qt::Key_Up);
+            QApplication::processEvents();
+            EXPECT_TRUE(editing(editor, 1, r)); // the buyer's values stay
+            QTest::keyClick(priceGrid(editor, 1), Qt::Key_Escape);
+            QApplication::processEvents();
+        }, [](ModalAnswerer& a) { a.click("OK"); });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, c.message);
+        EXPECT_EQ(item(1, "valor_unitario || tipo_imposto || valor_total"), stored);
+        c.after();
+    }
+}
+
+TEST_F(ComparisonMap, contractPriceAndQuantityComeBackUnlessJustified)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(1));
+    const QString supplier = participant(1, "codigo_fornecedor");
+    const QString contractItem = adminSql(
+        "with c as (insert into norva_mat.contrato_fornecedor (codigo_fornecedor, codigo_empresa, data_validade) values (" +
+        supplier + ", 1, trunc(norva.sysdate()) + 30) returning id_contrato_fornecedor) insert into "
+        "norva_mat.contrato_fornecedor_item (id_contrato_fornecedor, codigo_material, valor_unitario) select "
+        "id_contrato_fornecedor, " + materials_.first() + ", 4 from c returning id_contrato_fornecedor_item");
+    setItem(1, "id_contrato_fornecedor_item = " + contractItem + ", valor_unitario = 4, quantidade_compra = 10, "
+               "justificativa_quantidade = 'justificativa antiga de quantidade'");
+    const auto seen = edit([&](QWidget* editor) {
+        const int r = row(editor);
+        typeCell(editor, 1, r, "VALOR_UNITARIO", "6");
+        typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked: justification cancelled, 10 again
+        typeCell(editor, 1, r, "VALOR_ACRESCIMO", "1");
+        leaveGrid(editor);
+        EXPECT_FALSE(editing(editor, 1, r));
+    }, [](ModalAnswerer& a) { a.click("B_Cancela").click("OK"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].objectName, "F_CotacaoCompraDetalheJustificativa");
+    EXPECT_EQ(seen[1].text, "Não é possível alterar o valor do item, pois o mesmo é de origem de um contrato!");
+    // The surcharge is stored with the contract's price and the requested quantity.
+    EXPECT_EQ(item(1, "valor_unitario::numeric(9,2) || ' ' || quantidade_compra::numeric(9,2) || ' ' || "
+                      "valor_total::numeric(9,2) || ' ' || justificativa_quantidade"),
+              "4.00 10.00 41.00 justificativa antiga de quantidade");
+
+    // A quantity typed that agrees with the requests clears the earlier justification.
+    setItem(1, "quantidade_compra = 3");
+    edit([&](QWidget* editor) {
+        typeCell(editor, 1, row(editor), "QUANTIDADE_COMPRA", "10");
+        leaveGrid(editor);
+    });
+    EXPECT_EQ(item(1, "quantidade_compra::numeric(9,2) || ' ' || coalesce(justificativa_quantidade, '-') || "
+                      "coalesce(usuario_justificativa_qtd, '-')"),
+              "10.00 --");
+}
+
+TEST_F(ComparisonMap, savingWritesOnlyTheChangedParticipantsAndAllOrNothing)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(2));
+    // Another participant's price arrives meanwhile (the portal): it is kept.
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        setItem(2, "valor_unitario = 9, valor_total = 90");
+        typeCell(editor, 1, r, "VALOR_UNITARIO", "3");
+        leaveGrid(editor);
+    });
+    EXPECT_EQ(item(1, "valor_unitario::numeric(9,2)") + " " + item(2, "valor_unitario::numeric(9,2)"), "3.00 9.00");
+
+    // An update the database refuses: nothing of the row is stored (neither the item nor the
+    // offer total), the row stays in edit with the buyer's values, the error is shown.
+    const auto seen = edit([&](QWidget* editor) {
+        const int r = row(editor);
+        typeCell(editor, 1, r, "VALOR_ACRESCIMO", "4");
+        typeCell(editor, 1, r, "VALOR_UNITARIO", "-1");
+        leaveGrid(editor);
+        EXPECT_TRUE(editing(editor, 1, r));
+        EXPECT_DOUBLE_EQ(num(cell(priceGrid(editor, 1), r, "VALOR_UNITARIO_1")), -1);
+        QTest::keyClick(priceGrid(editor, 1), Qt::Key_Escape);
+    }, [](ModalAnswerer& a) { a.click("SpeedButton1"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].objectName, "F_Erro");
+    EXPECT_EQ(item(1, "valor_unitario::numeric(9,2) || ' ' || valor_acrescimo::numeric(9,2)"), "3.00 0.00");
+    EXPECT_EQ(participant(1, "valor_total"), sql("select norva_mat.cotacao_oferta_total(" +
+                                                 participant(1, "id_cotacao_compra_fornecedor") + ")::numeric(15,2)"));
+}
+
+TEST_F(ComparisonMap, aClosedOfferRefusesTypingHereAndInTheDatabase)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(2));
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where ordem = 1 and id_cotacao_compra = " + cotacao);
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        for (int k : {1, 2}) {
+            QTableView* v = priceGrid(editor, k);
+            const bool editable = v->model()->flags(v->model()->index(r, column(v, col("VALOR_UNITARIO", k)))) &
+                                  Qt::ItemIsEditable;
+            EXPECT_EQ(editable, k == 2) << k;
+        }
+    });
+    // A buyer's own login cannot change it either.
+    PGresult* res = PQexec(hostConnection(),
+                           qPrintable("update norva_mat.cotacao_compra_material set valor_unitario = 1 where "
+                                      "id_cotacao_compra_fornecedor = " + participant(1, "id_cotacao_compra_fornecedor")));
+    EXPECT_EQ(PQresultStatus(res), PGRES_FATAL_ERROR);
+    PQclear(res);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    startModule();
+    const int rc = RUN_ALL_TESTS();
+    stopModule();
+    return rc;
+}
