@@ -400,6 +400,9 @@ TEST_F(Winners, changingTheWinnerAsksAJustificationOfFifteenCharactersAndAuditsI
     // No to the question: nothing changes.
     seen = edit([&](QWidget* editor) { click(editor, "btnVencedor_1"); }, [](ModalAnswerer& a) {
         a.then([](QWidget* dialog) {
+            // No more than the column holds.
+            typeMemo(dialog, "Memo_Justificativa", QString(600, QLatin1Char('x')));
+            EXPECT_EQ(findWidget<QPlainTextEdit>("Memo_Justificativa", dialog)->toPlainText().length(), 500);
             typeMemo(dialog, "Memo_Justificativa", "preço negociado por telefone");
             click(dialog, "B_OK");
             EXPECT_FALSE(dialog->isVisible());
@@ -546,6 +549,8 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
                 openAfterEscape = dialog->isVisible();
                 if (!openAfterEscape)
                     return;
+                typeMemo(dialog, "Memo_Vencedor", QString(250, QLatin1Char('x')));
+                EXPECT_EQ(findWidget<QPlainTextEdit>("Memo_Vencedor", dialog)->toPlainText().length(), 200);
                 typeMemo(dialog, "Memo_Vencedor", "dois fornecedores");
                 typeMemo(dialog, "Memo_Quantidade", "lote mínimo do fornecedor");
                 click(dialog, "B_OK");
