@@ -592,6 +592,18 @@ TEST_F(Winners, aPurchaseQuantityOtherThanRequestedIsJustifiedOrGoesBack)
     const QString question = "Deseja realmente informar uma quantidade diferente da solicitada do material " +
                              sql("select nome from norva_mat.material where codigo_material = " + materials[0]) + " ?";
 
+    // Escape cancels (its button is shown): the quantity typed goes back.
+    edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [](ModalAnswerer& a) {
+        a.then([](QWidget* dialog) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog->isVisible());
+        });
+    });
+    EXPECT_EQ(sql(stored), "10.00 - - -");
+
     // No to the question: the quantity typed goes back.
     auto seen = edit([&](QWidget* editor) {
         typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
