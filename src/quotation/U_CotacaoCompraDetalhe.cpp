@@ -973,12 +973,6 @@ const QString kOutroUsuarioApurou = QStringLiteral(
     "Atualizar sua tela! ");
 } // namespace
 
-void TF_CotacaoCompraDetalhe::postaMaterialPendente()
-{
-    if (Q_Material->active() && Q_Material->state() != State::Browse)
-        Q_Material->post();
-}
-
 void TF_CotacaoCompraDetalhe::AtualizaDadosMateriais()
 {
     const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
@@ -1093,7 +1087,7 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     TPainelFornecedor* p = painel(k);
     if (!p || !p->temLinha())
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     if (Q_Material->isEmpty())
         return;
@@ -1125,7 +1119,7 @@ void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
 {
     if (!painel(k))
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     const bool variosVencedores = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
                                   Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() == 1;

@@ -187,7 +187,6 @@ private:
     double idCotacao() const;
     void obtemVencedores();
     void limpaVencedores();
-    void postaMaterialPendente();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
