@@ -112,6 +112,7 @@ void TF_CotacaoCompraDetalhe::criaDatasets()
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
     Mapa = new TMapaCotacao(this, Q_Material);
+    Mapa->JustificaQuantidade = [this](int k) { return JustificaQuantidade(k); };
     Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
     Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
     Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
@@ -977,12 +978,6 @@ const QString kOutroUsuarioApurou = QStringLiteral(
     "Atualizar sua tela! ");
 } // namespace
 
-void TF_CotacaoCompraDetalhe::postaMaterialPendente()
-{
-    if (Q_Material->active() && Q_Material->state() != State::Browse)
-        Q_Material->post();
-}
-
 void TF_CotacaoCompraDetalhe::AtualizaDadosMateriais()
 {
     const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
@@ -1072,8 +1067,8 @@ void TF_CotacaoCompraDetalhe::obtemVencedores()
         t.commit();
         gravado = true;
     });
+    // The panels' headers are as they were; their grids show the map's winners.
     Q_Material->first();
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -1089,7 +1084,6 @@ void TF_CotacaoCompraDetalhe::limpaVencedores()
     });
     operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
     gravado = true;
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -1098,7 +1092,7 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     TPainelFornecedor* p = painel(k);
     if (!p || !p->temLinha())
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     if (Q_Material->isEmpty())
         return;
@@ -1114,11 +1108,23 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     dialogo->exec();
 }
 
+bool TF_CotacaoCompraDetalhe::JustificaQuantidade(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return false;
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
+    dialogo->QueryFornecedor = p->Q_Fornecedor;
+    dialogo->vencedor = false;
+    dialogo->exec();
+    return v_informouJustificativa;
+}
+
 void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
 {
     if (!painel(k))
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     const bool variosVencedores = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
                                   Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() == 1;

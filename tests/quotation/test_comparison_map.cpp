@@ -25,60 +25,9 @@ using namespace norva::test::quotation;
 
 namespace {
 
-// Statements of another connection (an administrator's: rows buyers may not write, and changes
-// made "meanwhile" by someone else).
-QString adminSql(const QString& text)
-{
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
-}
-
 QString col(const char* base, int k)
 {
     return QString::fromLatin1(base) + "_" + QString::number(k);
-}
-
-QTableView* priceGrid(QWidget* editor, int k)
-{
-    return view(editor, qPrintable(col("DTVFor", k)));
-}
-
-// Types a value into a cell the way a buyer does: the cell made current, the editor opened by the
-// first key, the text typed, Enter.
-void typeCell(QWidget* editor, int k, int row, const char* base, const QString& value)
-{
-    QTableView* v = priceGrid(editor, k);
-    ASSERT_TRUE(v);
-    const QModelIndex idx = v->model()->index(row, column(v, col(base, k)));
-    v->setFocus();
-    v->setCurrentIndex(idx);
-    QApplication::processEvents();
-    QTest::keyClick(v, value.isEmpty() ? Qt::Key_Delete : Qt::Key(value.at(0).unicode()));
-    QWidget* cell = QApplication::focusWidget();
-    ASSERT_TRUE(cell && cell != v) << "no cell editor for " << base;
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(cell)) {
-        spin->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(spin, value);
-    } else if (auto* line = qobject_cast<QLineEdit*>(cell)) {
-        line->selectAll();
-        QTest::keyClicks(line, value);
-    }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QApplication::processEvents();
-}
-
-// Leaves the price grids for the header: the row typed is saved.
-void leaveGrid(QWidget* editor)
-{
-    findWidget<QWidget>("DBEdit_Descricao", editor)->setFocus();
-    QApplication::processEvents();
 }
 
 // The row is still being edited (the model marks it).
@@ -153,33 +102,10 @@ protected:
     // answers the windows the work opens. Returns every window seen after the editor.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == ano + "/" + numero) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found);
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        a.then([&](QWidget* editor) {
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        QApplication::processEvents();
-        std::vector<ModalAnswerer::Seen> seen;
-        for (const ModalAnswerer::Seen& s : a.seen())
-            if (s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(s);
-        EXPECT_TRUE(a.done());
-        if (!more)
-            for (const ModalAnswerer::Seen& x : seen)
-                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        // The windows after the editor (see editProcess).
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, ano + "/" + numero, std::move(work), std::move(more));
+        if (!seen.empty())
+            seen.erase(seen.begin());
         return seen;
     }
 
@@ -405,13 +331,14 @@ TEST_F(ComparisonMap, contractPriceAndQuantityComeBackUnlessJustified)
     const auto seen = edit([&](QWidget* editor) {
         const int r = row(editor);
         typeCell(editor, 1, r, "VALOR_UNITARIO", "6");
-        typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked: no justification, 10 again
+        typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked: justification cancelled, 10 again
         typeCell(editor, 1, r, "VALOR_ACRESCIMO", "1");
         leaveGrid(editor);
         EXPECT_FALSE(editing(editor, 1, r));
-    }, [](ModalAnswerer& a) { a.click("OK"); });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "Não é possível alterar o valor do item, pois o mesmo é de origem de um contrato!");
+    }, [](ModalAnswerer& a) { a.click("B_Cancela").click("OK"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].objectName, "F_CotacaoCompraDetalheJustificativa");
+    EXPECT_EQ(seen[1].text, "Não é possível alterar o valor do item, pois o mesmo é de origem de um contrato!");
     // The surcharge is stored with the contract's price and the requested quantity.
     EXPECT_EQ(item(1, "valor_unitario::numeric(9,2) || ' ' || quantidade_compra::numeric(9,2) || ' ' || "
                       "valor_total::numeric(9,2) || ' ' || justificativa_quantidade"),
