@@ -16,8 +16,11 @@
 #include "quotation/U_CotacaoCompraDetalheDados.h"
 #include "quotation/U_CotacaoCompraDetalheJustificativa.h"
 #include "quotation/U_CotacaoCompraDetalheVencedores.h"
+#include "quotation/U_CotacaoCompraDetalheFornecedor.h"
+#include "quotation/U_CotacaoCompraDetalheParticipante.h"
 #include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_CotacaoCompraOperacoes.h"
+#include "quotation/U_HomologacaoBRC.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -261,6 +264,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     b_AdicionaParticipante = botaoIcone(esquerda, "b_AdicionaParticipante", QStringLiteral("Incluir Participante"),
                                         QStyle::SP_DialogYesButton);
     onClick(b_ExcluiSolicitacao, [this] { comRecusa(this, [this] { b_ExcluiSolicitacaoClick(); }); });
+    onClick(b_AdicionaParticipante, [this] { comRecusa(this, [this] { IncluiParticipante(); }); });
     b_AdicionaSolicitacao->setEnabled(false);
     b_AdicionaParticipante->setEnabled(false);
     Image_BRC = new QLabel(QStringLiteral("BRC"), esquerda);
@@ -346,8 +350,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
-    static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite",
-                                          "b_FecharCotacao"};
+    static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_EnviarConvite", "b_FecharCotacao"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -803,6 +806,9 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         Mapa->LigaGrade(p);
         p->OnAlterarVencedor = [this](TPainelFornecedor* painel) { AlterarVencedor(painel->numero()); };
         p->OnAdicionarVencedor = [this](TPainelFornecedor* painel) { AdicionarRemoverVencedor(painel->numero()); };
+        p->OnAlterar = [this](TPainelFornecedor* painel) {
+            comRecusa(this, [this, painel] { AlteraParticipante(painel->numero()); });
+        };
         paineis_.push_back(p);
         FUltimoIndiceFornecedorCriado = n;
     }
@@ -905,9 +911,53 @@ void TF_CotacaoCompraDetalhe::ExcluiParticipante(int k)
     AplicaEstagio();
 }
 
+void TF_CotacaoCompraDetalhe::IncluiParticipante()
+{
+    if (MainTable->state() != State::Browse || MainTable->updatesPending()) {
+        Grava();
+        MainTable->edit();
+    }
+    // Offer headers being typed are saved: the panels are read again afterwards.
+    salvaParticipantes();
+    FInserindoFornecedor = true;
+    auto depois = [this] {
+        FInserindoFornecedor = false;
+        MontarAbrirQueryMaterial();
+        OpenQueryFornecedor();
+        AplicaEstagio();
+    };
+    try {
+        TF_CotacaoCompraDetalheParticipante dialogo(this, processo(), this);
+        dialogo.exec();
+    } catch (...) {
+        fw::runGuarded(this, depois);
+        throw;
+    }
+    depois();
+}
+
+void TF_CotacaoCompraDetalhe::AlteraParticipante(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return;
+    // What is being typed in the panel is kept: its header is read again afterwards.
+    p->salvaPendente();
+    {
+        TF_CotacaoCompraDetalheFornecedor dialogo(this);
+        dialogo.Q_Fornecedor->paramByName(QStringLiteral("codigo_fornecedor")).setAsFloat(p->codigoFornecedor());
+        dialogo.Q_Fornecedor->open();
+        dialogo.AlteraRegistro(dialogo.Q_Fornecedor);
+    }
+    if (p->abre()) {
+        p->ligaGrade(true);
+        p->aplica(regra_, !NO_Update);
+    }
+}
+
 int TF_CotacaoCompraDetalhe::VerificaHologBRCFornecedor(double codigoFornecedor)
 {
-    return operacoes::homologacaoBRC(codigoFornecedor);
+    return brc::VerificaHologBRCFornecedor(codigoFornecedor);
 }
 
 // ---- winners ------------------------------------------------------------------------------

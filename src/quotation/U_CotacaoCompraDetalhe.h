@@ -116,6 +116,14 @@ public:
     // one the contract prices are looked up for) and shows its panel. Called by the dialogs for
     // each supplier chosen: a failure reaches the error dialog and the next supplier still goes in.
     Q_INVOKABLE void InsereFornecedor(double codigoMaterial, double codigoFornecedor);
+    // As InsereFornecedor, raising what stops it: the participant dialog ends its run at the
+    // first failure.
+    void insereFornecedor(double codigoMaterial, double codigoFornecedor);
+    // "Incluir Participante": the dialog of suppliers to invite; afterwards, also on error, the
+    // participants, the map and the stage buttons are read again.
+    void IncluiParticipante();
+    // A click on participant k's name: its contact data, then its labels read again.
+    void AlteraParticipante(int k);
     // Removes participant k after the user's confirmation.
     void ExcluiParticipante(int k);
     // Closes or reopens participant k's offer.
@@ -144,6 +152,8 @@ public:
     void AtualizaDadosMateriais();
     // A column of the list's current row (the process).
     QVariant campoLista(const char* nome) const;
+    // The progress window the editor and its dialogs show over their work.
+    fw::TF_Loading* FLoading = nullptr;
 
     QString estagio() const { return estagio_; }
 
@@ -179,7 +189,6 @@ private:
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
     TPainelFornecedor* criaPainel(int k);
-    void insereFornecedor(double codigoMaterial, double codigoFornecedor);
     void moverPainel(TPainelFornecedor* p, int direcao);
     void aposGravarParticipante();
     void salvaParticipantes();
@@ -192,7 +201,6 @@ private:
     std::vector<TPainelFornecedor*> paineis_;
 
     TF_CotacaoCompra* lista_;
-    fw::TF_Loading* FLoading = nullptr;
     fw::TDataSource* dsLista_ = nullptr;
     int totalFornecedores_ = -1;
     // Header saves of several panels in one action rebuild the map once, at the end.

@@ -234,20 +234,6 @@ int encerradaArmazenada(double idFornecedor)
     return q->isEmpty() ? -1 : int(q->fieldByName(QStringLiteral("encerrada")).asInteger());
 }
 
-int homologacaoBRC(double codigoFornecedor)
-{
-    if (codigoFornecedor <= 0)
-        return -1;
-    auto h = consulta({QStringLiteral("SELECT /*PRG#7131*/ ID_HOMOLOG_FORNECEDOR, UPPER(DESCRICAO_SITUACAO) SITUACAO"),
-                       QStringLiteral("  FROM NORVA_MAT.V_BRC_HOMOLOG_FORNCEDOR WHERE CODIGO_FORNECEDOR = :codigo_fornecedor"),
-                       QStringLiteral(" ORDER BY DATA_FINAL DESC")},
-                      {{"codigo_fornecedor", codigoFornecedor}});
-    h->open();
-    if (h->isEmpty() || h->fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("VIGENTE"))
-        return 0;
-    return int(h->fieldByName(QStringLiteral("ID_HOMOLOG_FORNECEDOR")).asInteger());
-}
-
 // ---- winners ------------------------------------------------------------------------------
 
 QString textoCodigo(const QVariant& codigo)

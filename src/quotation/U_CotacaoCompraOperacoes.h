@@ -75,10 +75,6 @@ void excluiParticipante(const Processo& p, double idFornecedor);
 // The participant's stored closing flag; -1 when the participant is gone.
 int encerradaArmazenada(double idFornecedor);
 
-// The supplier's food-safety homologation in force (its latest one, when its situation is
-// "VIGENTE"): its key; 0 without one in force; -1 for no supplier (code 0 or less).
-int homologacaoBRC(double codigoFornecedor);
-
 // ---- winners ----
 
 // A code as the audit texts write it: the whole number, no separators; empty for null.

@@ -11,6 +11,7 @@
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
 #include "quotation/U_CotacaoCompraMapa.h"
+#include "quotation/U_HomologacaoBRC.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -122,6 +123,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     txtRazaoFornecedor->setFont(negrito);
     txtRazaoFornecedor->setCursor(Qt::PointingHandCursor);
     txtRazaoFornecedor->setMinimumWidth(100);
+    txtRazaoFornecedor->installEventFilter(this); // a click opens the participant's details
     imgFornecedor = new QLabel(this);
     imgFornecedor->setObjectName(sufixo("imgFornecedor", k_));
     imgFornecedor->setAlignment(Qt::AlignCenter);
@@ -403,6 +405,10 @@ bool TPainelFornecedor::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == txtRazaoFornecedor && event->type() == QEvent::MouseButtonRelease && OnAlterar && temLinha()) {
+        fw::runGuarded(this, [this] { OnAlterar(this); });
+        return true;
+    }
     if (watched == txtAnexo && event->type() == QEvent::MouseButtonRelease) {
         fw::runGuarded(this, [this] { abreAnexo(); });
         return true;
@@ -471,7 +477,7 @@ void TPainelFornecedor::aposAbrir()
     preencheCondicoes();
 
     // The supplier's food-safety homologation in force, kept in the panel's tag.
-    const int homologacao = operacoes::homologacaoBRC(codigoFornecedor());
+    const int homologacao = brc::VerificaHologBRCFornecedor(codigoFornecedor());
     setProperty("Tag", homologacao);
 
     ComboProposta->clear();

@@ -136,6 +136,8 @@ public:
     // "Alterar Vencedor" and "Adicionar Vencedor".
     std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
     std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
+    // A click on the participant's name: its contact data.
+    std::function<void(TPainelFornecedor*)> OnAlterar;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
