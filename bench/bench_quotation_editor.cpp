@@ -9,6 +9,7 @@
 // repetitions; "ratio" = screen / statements): the editor's reads (process, parameters, map,
 // and per participant its header, payment conditions and homologation), and for 2 and 3 the
 // same writes (routines inside a transaction that is rolled back) followed by those reads.
+// With NORVA_TEST_ARTIFACTS set, the editor as it first opened is saved there as editor-50x500.png.
 
 #include "BenchScreens.h"
 #include "db/SqlText.h"
@@ -206,6 +207,9 @@ int main(int argc, char** argv)
             auto* map = test::findWidget<QTableView>(QStringLiteral("DTVMaterial"), editor);
             open.push_back(paintedAfter(map->viewport(), t));
             ok = ok && visiblePanels(editor) == kParticipants && map->model()->rowCount() == kMaterials;
+            // A picture of the editor as it opened, when asked for (NORVA_TEST_ARTIFACTS).
+            if (const QString dir = qEnvironmentVariable("NORVA_TEST_ARTIFACTS"); i == 0 && !dir.isEmpty())
+                editor->grab().save(dir + "/editor-50x500.png");
 
             t.start();
             QMetaObject::invokeMethod(editor, "InsereFornecedor", Qt::DirectConnection,
