@@ -385,6 +385,7 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
     const int n = TotalFornecedores(true);
     Q_Material->close();
     Q_Material->setSql(MontarSqlMaterial(n));
+    Q_Material->setJoinedSql(MontarSqlMaterialContinuacao(n));
     Q_Material->paramByName(QStringLiteral("ano_processo")).setAsFloat(campoLista("ANO_PROCESSO").toDouble());
     Q_Material->paramByName(QStringLiteral("numero_processo")).setAsFloat(campoLista("NUMERO_PROCESSO").toDouble());
     if (n > 0) {

@@ -10,6 +10,8 @@
 #include "quotation/U_MapaPrecos.h"
 #include "quotation/U_MapaValidacao.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -65,8 +67,10 @@ QString col(const char* base, int k)
 
 } // namespace
 
-QStringList MontarSqlMaterial(int n)
+QStringList MontarSqlMaterial(int n, int de, int ate)
 {
+    if (ate < 0)
+        ate = n;
     QStringList s;
     const QString processo = QStringLiteral("ano_processo = :ano_processo AND %1numero_processo = :numero_processo");
 
@@ -79,7 +83,7 @@ QStringList MontarSqlMaterial(int n)
     s << QStringLiteral("SELECT /*PRG#7131*/ Y.*,")
       << QStringLiteral("       SUM(Y.menor_valor) OVER () total_menor_valor,")
       << QStringLiteral("       COUNT(Y.id_tipo_material_brc) OVER () itens_brc_rastreado");
-    for (int k = 1; k <= n; ++k) {
+    for (int k = de; k <= ate; ++k) {
         const QString v = QStringLiteral("Y.") + col("valor_total_convertido", k);
         s << QStringLiteral("      ,CASE WHEN %1 = 0 THEN NULL WHEN %1 = Y.menor_valor THEN 0"
                             " WHEN %1 > Y.menor_valor THEN (%1 - Y.menor_valor) * 100 / Y.menor_valor"
@@ -97,7 +101,7 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("               MAX(UC.valor_unitario) valor_ultima_compra,")
       << QStringLiteral("               MAX(UC.data_entrada) data_ultima_compra,")
       << QStringLiteral("               MAX(X.vencedor) vencedor, MAX(X.menor_valor) menor_valor");
-    for (int k = 1; k <= n; ++k)
+    for (int k = de; k <= ate; ++k)
         for (const ColunaV& c : kColunas)
             s << QStringLiteral("              ,MAX(X.%1) %1").arg(col(c.nome, k));
 
@@ -129,7 +133,7 @@ QStringList MontarSqlMaterial(int n)
     } else {
         s << QStringLiteral("                       0 vencedor, 0 menor_valor");
     }
-    for (int k = 1; k <= n; ++k)
+    for (int k = de; k <= ate; ++k)
         for (const ColunaV& c : kColunas)
             s << QStringLiteral("                      ,MAX(V.%1) %1").arg(col(c.nome, k));
     s << QStringLiteral("                  FROM norva_mat.solicitacao_compra S")
@@ -137,10 +141,10 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("                  JOIN norva_mat.cotacao_compra C ON C.ano_processo = S.ano_processo"
                         " AND C.numero_processo = S.numero_processo")
       << QStringLiteral("                  LEFT JOIN norva_mat.brc_tipo_material B ON B.id_tipo_material_brc = M.id_tipo_material_brc");
-    if (n > 0) {
+    if (ate >= de) {
         // One row per offered item of the process, its values in the columns of its participant.
         s << QStringLiteral("                  LEFT JOIN (SELECT CM.codigo_material");
-        for (int k = 1; k <= n; ++k)
+        for (int k = de; k <= ate; ++k)
             for (const ColunaV& c : kColunas)
                 s << QStringLiteral("                                   ,CASE WHEN CF.ordem = %1 THEN %2 ELSE %3 END %4")
                          .arg(QString::number(k), QString::fromLatin1(c.valor), QString::fromLatin1(c.filler),
@@ -177,8 +181,21 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("                                                     WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
       << QStringLiteral("                    ) UC ON UC.codigo_material = X.codigo_material")
       << QStringLiteral("         GROUP BY X.codigo_material) Y")
-      << QStringLiteral(" ORDER BY Y.nome_material");
+      << QStringLiteral(" ORDER BY Y.nome_material, Y.codigo_material");
     return s;
+}
+
+QStringList MontarSqlMaterial(int n)
+{
+    return MontarSqlMaterial(n, 1, std::min(n, kParticipantesPorConsulta));
+}
+
+std::vector<QStringList> MontarSqlMaterialContinuacao(int n)
+{
+    std::vector<QStringList> out;
+    for (int de = kParticipantesPorConsulta + 1; de <= n; de += kParticipantesPorConsulta)
+        out.push_back(MontarSqlMaterial(n, de, std::min(n, de + kParticipantesPorConsulta - 1)));
+    return out;
 }
 
 } // namespace norva::quotation

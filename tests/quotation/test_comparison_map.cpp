@@ -5,6 +5,7 @@
 #include "quotation/QuotationHarness.h"
 
 #include <QAbstractSpinBox>
+#include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -479,6 +480,43 @@ TEST_F(ComparisonMap, aClosedOfferRefusesTypingHereAndInTheDatabase)
                                       "id_cotacao_compra_fornecedor = " + participant(1, "id_cotacao_compra_fornecedor")));
     EXPECT_EQ(PQresultStatus(res), PGRES_FATAL_ERROR);
     PQclear(res);
+}
+
+TEST_F(ComparisonMap, aHundredParticipantsOpenAndThePriceOfTheLastIsStored)
+{
+    // The large-process generator: 100 participants x 3 materials, every offer open and priced.
+    QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/demo/on_demand/large_process.sql"));
+    ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
+    adminSql("begin");
+    adminSql("select set_config('norva.grande_participantes', '100', true), set_config('norva.grande_materiais', '3', true)");
+    adminSql(QString::fromUtf8(generator.readAll()));
+    adminSql("commit");
+    const QString made = adminSql("select ano_processo || '/' || numero_processo || '/' || id_cotacao_compra from "
+                                  "norva_mat.cotacao_compra order by id_cotacao_compra desc limit 1");
+    ano = made.section('/', 0, 0);
+    numero = made.section('/', 1, 1);
+    cotacao = made.section('/', 2, 2);
+    materials_ = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
+                     "norva_mat.solicitacao_compra where ano_processo = " + ano + " and numero_processo = " + numero)
+                     .split(',');
+    ASSERT_EQ(materials_.size(), 3);
+    click(list, "B_Localiza");
+
+    const QString before1 = item(1, "valor_total::numeric(15,2)");
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        QTableView* v = priceGrid(editor, 100);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(num(cell(v, r, "VALOR_TOTAL_100")), item(100, "valor_total").toDouble());
+        EXPECT_EQ(num(cell(priceGrid(editor, 1), r, "VALOR_TOTAL_1")), before1.toDouble());
+        typeCell(editor, 100, r, "VALOR_UNITARIO", "0,01");
+        leaveGrid(editor);
+        EXPECT_FALSE(editing(editor, 100, r));
+    });
+    EXPECT_EQ(item(100, "valor_unitario::numeric(15,2)"), "0.01");
+    EXPECT_EQ(item(1, "valor_total::numeric(15,2)"), before1);
+    EXPECT_EQ(participant(100, "valor_total"), sql("select norva_mat.cotacao_oferta_total(" +
+                                                   participant(100, "id_cotacao_compra_fornecedor") + ")::numeric(15,2)"));
 }
 
 int main(int argc, char** argv)
