@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolTip>
@@ -296,6 +297,10 @@ void TMapaCotacao::AposAbrir()
         q.field(i).setReadOnly(true);
     for (int k = 1; k <= n_; ++k)
         AplicaEdicao(k);
+    // "Adicionar Vencedor" exists only where the company allows several winners.
+    for (int k = 1; k <= n_; ++k)
+        if (TPainelFornecedor* p = editor_->painel(k))
+            p->btnAlteraVencedor->setVisible(permiteVariosVencedores());
     if (editor_->FInserindoFornecedor)
         return; // the editor rebuilds the map once the participants are in
 
@@ -533,6 +538,7 @@ void TMapaCotacao::LigaGrade(TPainelFornecedor* painel)
     if (grades_[size_t(k - 1)] == v)
         return;
     grades_[size_t(k - 1)] = v;
+    painel->btnAlteraVencedor->setVisible(permiteVariosVencedores());
     v->setEditing(true);
     if (auto* d = qobject_cast<QStyledItemDelegate*>(v->itemDelegate()))
         d->setItemEditorFactory(const_cast<EditoresPreco*>(editoresPreco()));

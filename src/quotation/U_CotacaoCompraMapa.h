@@ -82,7 +82,7 @@ public:
     // participant's unit price or total, empty elsewhere.
     QString Dica(int row, const QString& campo);
     // Background of participant k's price cells on a row.
-    QColor CorCelula(int row, int k) const;
+    Q_INVOKABLE QColor CorCelula(int row, int k) const;
 
     // Participant count the map was built for.
     int participantes() const { return n_; }

@@ -533,6 +533,38 @@ TEST_F(ComparisonMap, aHundredParticipantsOpenAndThePriceOfTheLastIsStored)
                                                    participant(100, "id_cotacao_compra_fornecedor") + ")::numeric(15,2)"));
 }
 
+// The winner's cells are marked: by the winner flag of each offer where the company allows
+// several winners (and "Adicionar Vencedor" is there), else by the material's one winner.
+TEST_F(ComparisonMap, winnerCellsAndTheAddWinnerButtonFollowTheCompanyRule)
+{
+    newProcess(2);
+    addSuppliers(plainSuppliers(2));
+    const QString before = adminSql("select permite_varios_vencedores from norva_mat.parametro_materiais where codigo_empresa = 1");
+    setItem(1, "vencedor = 1", 0);
+    setItem(2, "vencedor = 1", 0);
+    for (int several : {0, 1}) {
+        SCOPED_TRACE(several);
+        adminSql(QStringLiteral("update norva_mat.parametro_materiais set permite_varios_vencedores = %1 where codigo_empresa = 1")
+                     .arg(several));
+        edit([&](QWidget* editor) {
+            const int won = row(editor, 0), other = row(editor, 1);
+            EXPECT_EQ(findWidget<QWidget>("btnAlteraVencedor_2", editor)->isVisible(), several == 1);
+            auto colour = [&](int k, int r) {
+                QColor c;
+                QMetaObject::invokeMethod(editor->findChild<QObject*>("Mapa"), "CorCelula", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QColor, c), Q_ARG(int, r), Q_ARG(int, k));
+                return c.name();
+            };
+            // One winner per material: the lowest participant number holding the flag.
+            EXPECT_EQ(colour(1, won), "#7fb2e8");
+            EXPECT_EQ(colour(2, won), several == 1 ? "#ffd84d" : "#ffffce");
+            EXPECT_EQ(colour(1, other), "#d7ffff");
+            EXPECT_EQ(colour(2, other), "#ffffce");
+        });
+    }
+    adminSql("update norva_mat.parametro_materiais set permite_varios_vencedores = " + before + " where codigo_empresa = 1");
+}
+
 // The editor grabbed with the hint shown over it (the hint is a window of its own).
 QImage grabWithHint(QWidget* editor, const QString& name)
 {
