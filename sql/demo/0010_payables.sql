@@ -23,6 +23,17 @@ select n.sequencial_nota_entrada, n.nota_entrada, n.codigo_empresa, n.codigo_for
                    (1, 3, 28, 33.33), (2, 3, 42, 33.33), (3, 3, 56, 33.34)) x(parcela, parcelas, dias, parcela_pct)
      where x.parcelas = 1 + pg_temp.demo_h(n.sequencial_nota_entrada, 131) % 3) t) x;
 
+-- The titles and their payments are built from rows that exist (notes, suppliers, companies,
+-- parameters): foreign-key checks are skipped while they are written (a bulk load; these
+-- tables have no other triggers to run), and back on before the credits.
+select set_config('session_replication_role', 'replica', true);
+
+-- Due dates moved to a business day: once per company and day, not once per title.
+create temp table demo_vencimento on commit drop as
+select d.codigo_empresa, d.dia, norva_fin.pkg_financeiro__vencimento_prorrogado(d.codigo_empresa, d.dia) as prorrogado
+  from (select distinct t.codigo_empresa, (t.data_emissao + t.dias)::oracle.date as dia from demo_titulo t) d;
+alter table demo_vencimento add primary key (codigo_empresa, dia);
+
 insert into norva_fin.titulo_pagar
   (numero_titulo, numero_titulo_banco, valor, data_emissao, data_vencimento, data_vencimento_original,
    codigo_fornecedor, codigo_indice, codigo_empresa, codigo_empresa_local, sequencial_especie_titulo,
@@ -32,12 +43,12 @@ select t.nota_entrada || '-' || t.parcela,
        -- The last instalment takes the remainder, so the instalments add up to the note.
        case when t.parcela = t.parcelas then t.total - t.valor_anteriores else t.valor_base end,
        t.data_emissao,
-       norva_fin.pkg_financeiro__vencimento_prorrogado(t.codigo_empresa, (t.data_emissao + t.dias)::oracle.date),
-       norva_fin.pkg_financeiro__vencimento_prorrogado(t.codigo_empresa, (t.data_emissao + t.dias)::oracle.date),
+       v.prorrogado, v.prorrogado,
        t.codigo_fornecedor, 1, t.codigo_empresa, t.codigo_empresa,
        case when d.forma_lancamento = 'B' then 3 else 1 end,
        2, round(t.valor_base * 0.00033, 4), 0, 'V'
   from demo_titulo t
+  join demo_vencimento v on v.codigo_empresa = t.codigo_empresa and v.dia = (t.data_emissao + t.dias)::oracle.date
   left join norva_fin.fornecedor_dados_pagamento d on d.codigo_fornecedor = t.codigo_fornecedor
  order by t.data_emissao, t.sequencial_nota_entrada, t.parcela;
 
@@ -57,6 +68,7 @@ update norva_fin.titulo_pagar t
    set data_baixa = f.data
   from norva_fin.pagamento_fatura f
  where f.sequencial_titulo_pagar = t.sequencial_titulo_pagar;
+select set_config('session_replication_role', 'origin', true);
 
 -- Credits from returns of goods. Suppliers invited to open quotations come first, so that the
 -- quotation editor has credits to show; each credit is smaller than the largest open title of
@@ -80,6 +92,7 @@ select distinct cf.codigo_fornecedor
  where not exists (select 1 from norva_mat.ordem_compra o
                     where o.ano_processo = c.ano_processo and o.numero_processo = c.numero_processo);
 alter table demo_fornecedor_cotando add primary key (codigo_fornecedor);
+analyze demo_fornecedor_cotando;
 -- The largest open title in reais of each supplier at each company (the credits below pay
 -- titles in part without writing them off, so this stays as it is).
 create temp table demo_titulo_aberto on commit drop as
@@ -88,6 +101,11 @@ select distinct on (t.codigo_fornecedor, t.codigo_empresa) t.codigo_fornecedor, 
  where t.codigo_indice = 1 and t.data_baixa is null
  order by t.codigo_fornecedor, t.codigo_empresa, t.valor desc, t.sequencial_titulo_pagar;
 alter table demo_titulo_aberto add primary key (codigo_fornecedor, codigo_empresa);
+analyze demo_titulo_aberto;
+
+-- The entry notes were just copied by the scale script: fresh statistics (as for the lists
+-- above), so that the loop below reads a block's notes and their titles by key.
+analyze norva_mat.nota_entrada;
 
 do $$
 declare
@@ -106,21 +124,24 @@ declare
 begin
   for i in 1 .. 10 * escala loop
     k := (i - 1) % 10;
+    -- Driven from the block's own notes (a materialized list, each note read by its key),
+    -- never from every entry note: the load stays linear in the scale.
+    with b as materialized (select x.sequencial_nota_entrada from demo_nota_credito x where x.bloco = (i - 1) / 10)
     select e.sequencial_nota_entrada, e.codigo_empresa, e.codigo_fornecedor, e.data_entrada,
            (select sum(it.valor_total) from norva_mat.item_entrada it where it.sequencial_nota_entrada = e.sequencial_nota_entrada) as total,
            ta.sequencial_titulo_pagar as titulo
       into n
-      from demo_nota_credito b
-      join norva_mat.nota_entrada e on e.sequencial_nota_entrada = b.sequencial_nota_entrada
+      from b
+      cross join lateral (select x.* from norva_mat.nota_entrada x
+                           where x.sequencial_nota_entrada = b.sequencial_nota_entrada and x.data_entrada < hoje - 5
+                          offset 0) e
       join demo_titulo_aberto ta on ta.codigo_fornecedor = e.codigo_fornecedor and ta.codigo_empresa = e.codigo_empresa
-     where b.bloco = (i - 1) / 10
-       and e.data_entrada < hoje - 5
-       and ta.valor >= 50
+     where ta.valor >= 50
      order by exists (select 1 from demo_fornecedor_cotando f where f.codigo_fornecedor = e.codigo_fornecedor) desc,
               pg_temp.demo_h(i, e.sequencial_nota_entrada)
      limit 1;
     continue when n.sequencial_nota_entrada is null;
-    delete from demo_nota_credito where sequencial_nota_entrada = n.sequencial_nota_entrada;
+    delete from demo_nota_credito where bloco = (i - 1) / 10 and sequencial_nota_entrada = n.sequencial_nota_entrada;
 
     select t.valor into v_valor from norva_fin.titulo_pagar t where t.sequencial_titulo_pagar = n.titulo;
     v_valor := greatest(10, round(least(n.total * (10 + pg_temp.demo_h(i, 141) % 30) / 100.0, v_valor * 0.9), 2));

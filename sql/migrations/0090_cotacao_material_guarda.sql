@@ -2,8 +2,10 @@
 -- quotation has winners or orders no quoted value changes, and the prices of a closed offer stay
 -- as the participant closed them. Buyers hold their own logins, so the database refuses what the
 -- screen refuses. The quantity justification is the justification dialog's and stays writable;
--- quantities and totals of a closed offer still follow when requests leave the process. The
--- suite's routines run as the owner and are not concerned.
+-- quantities and totals of a closed offer still follow when requests leave the process; while
+-- winners exist the winners dialog shares a material's quantity among its offers, so the
+-- quantity alone stays writable then. The suite's routines run as the owner and are not
+-- concerned.
 
 set local role "NORVA";
 
@@ -19,6 +21,7 @@ declare
                                      'prazo_entrega', 'marca'];
   v_cotacao integer;
   v_encerrada integer;
+  v_estagio text;
   campo text;
 begin
   if current_user::text <> 'norva_user'
@@ -28,7 +31,12 @@ begin
   select cf.id_cotacao_compra, cf.encerrada into v_cotacao, v_encerrada
     from norva_mat.cotacao_compra_fornecedor cf
    where cf.id_cotacao_compra_fornecedor = old.id_cotacao_compra_fornecedor;
-  if norva_mat.cotacao_compra_estagio(v_cotacao) <> 'C' then
+  v_estagio := norva_mat.cotacao_compra_estagio(v_cotacao);
+  if v_estagio = 'V'
+     and (to_jsonb(new) - v_justificativa - 'quantidade') = (to_jsonb(old) - v_justificativa - 'quantidade') then
+    return new;
+  end if;
+  if v_estagio <> 'C' then
     perform norva.pkg_erro__levantar(20011, 'Não é possível alterar os dados, a cotação está encerrada!');
   end if;
   if v_encerrada = 1 then

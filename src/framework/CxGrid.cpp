@@ -441,6 +441,10 @@ void TcxGridDBTableView::followDataset(int row)
 {
     if (syncing_)
         return;
+    // A view that selects several rows keeps its selection while the dataset follows the row
+    // the user clicked: only a move of the dataset's own brings the view along.
+    if (selectionMode() == QAbstractItemView::ExtendedSelection && row >= 0 && currentIndex().row() == row)
+        return;
     syncing_ = true;
     if (row < 0) {
         selectionModel()->clearCurrentIndex();

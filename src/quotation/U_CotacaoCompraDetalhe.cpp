@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ScopeExit.h"
+#include "db/TransactionScope.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
@@ -13,8 +14,13 @@
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompra.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
+#include "quotation/U_CotacaoCompraDetalheJustificativa.h"
+#include "quotation/U_CotacaoCompraDetalheVencedores.h"
+#include "quotation/U_CotacaoCompraDetalheFornecedor.h"
+#include "quotation/U_CotacaoCompraDetalheParticipante.h"
 #include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_CotacaoCompraOperacoes.h"
+#include "quotation/U_HomologacaoBRC.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +33,13 @@
 namespace norva::quotation {
 
 TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe = nullptr;
+
+TF_CotacaoCompraDetalhe& EditorAberto()
+{
+    if (!F_CotacaoCompraDetalhe)
+        throw fw::Error(QStringLiteral("A tela de detalhes da cotação não está aberta."));
+    return *F_CotacaoCompraDetalhe;
+}
 
 namespace {
 
@@ -115,6 +128,7 @@ void TF_CotacaoCompraDetalhe::criaBarra()
     b_vencedor = addButton("b_vencedor", QStringLiteral("&Obter Vencedor"), QString(), Glyph::Chart, B_Sair);
     b_FecharCotacao = addButton("b_FecharCotacao", QStringLiteral("&Fechar Compra"), QString(), Glyph::Save, B_Sair);
     onClick(B_Localiza, [this] { B_LocalizaClick(); });
+    onClick(b_vencedor, [this] { b_vencedorClick(); });
     for (QToolButton* b : {b_EnviarConvite, b_vencedor, b_FecharCotacao})
         b->setEnabled(false);
 }
@@ -250,6 +264,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     b_AdicionaParticipante = botaoIcone(esquerda, "b_AdicionaParticipante", QStringLiteral("Incluir Participante"),
                                         QStyle::SP_DialogYesButton);
     onClick(b_ExcluiSolicitacao, [this] { comRecusa(this, [this] { b_ExcluiSolicitacaoClick(); }); });
+    onClick(b_AdicionaParticipante, [this] { comRecusa(this, [this] { IncluiParticipante(); }); });
     b_AdicionaSolicitacao->setEnabled(false);
     b_AdicionaParticipante->setEnabled(false);
     Image_BRC = new QLabel(QStringLiteral("BRC"), esquerda);
@@ -335,8 +350,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
-    static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite",
-                                          "b_vencedor", "b_FecharCotacao"};
+    static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_EnviarConvite", "b_FecharCotacao"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -475,6 +489,8 @@ void TF_CotacaoCompraDetalhe::FormShow()
         Q_Parametros->isEmpty() ? QString() : Q_Parametros->fieldByName(QStringLiteral("descricao_prazo_entrega")).asString();
     contexto_.utilizaWeb =
         !Q_Parametros->isEmpty() && Q_Parametros->fieldByName(QStringLiteral("UTILIZA_PROCESSO_WEB")).asInteger() != 0;
+    contexto_.variosVencedores =
+        !Q_Parametros->isEmpty() && Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() != 0;
 
     lbl_EmpresaDestino->setText(lista_->nomeEmpresaSelecionada());
     atualizaDestino();
@@ -789,6 +805,11 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
         p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };
         Mapa->LigaGrade(p);
+        p->OnAlterarVencedor = [this](TPainelFornecedor* painel) { AlterarVencedor(painel->numero()); };
+        p->OnAdicionarVencedor = [this](TPainelFornecedor* painel) { AdicionarRemoverVencedor(painel->numero()); };
+        p->OnAlterar = [this](TPainelFornecedor* painel) {
+            comRecusa(this, [this, painel] { AlteraParticipante(painel->numero()); });
+        };
         paineis_.push_back(p);
         FUltimoIndiceFornecedorCriado = n;
     }
@@ -839,12 +860,7 @@ void TF_CotacaoCompraDetalhe::aposGravarParticipante()
     }
     mapaAdiado_ = false;
     // The map shows the participants' currencies and closing flags.
-    const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
-        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
-        : QVariant();
-    MontarAbrirQueryMaterial();
-    if (!material.isNull())
-        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), {material});
+    AtualizaDadosMateriais();
 }
 
 void TF_CotacaoCompraDetalhe::ValorTotalFornecedor(db::Query* qFornecedor)
@@ -896,9 +912,217 @@ void TF_CotacaoCompraDetalhe::ExcluiParticipante(int k)
     AplicaEstagio();
 }
 
+void TF_CotacaoCompraDetalhe::IncluiParticipante()
+{
+    if (MainTable->state() != State::Browse || MainTable->updatesPending()) {
+        Grava();
+        MainTable->edit();
+    }
+    // Offer headers being typed are saved: the panels are read again afterwards.
+    salvaParticipantes();
+    FInserindoFornecedor = true;
+    auto depois = [this] {
+        FInserindoFornecedor = false;
+        MontarAbrirQueryMaterial();
+        OpenQueryFornecedor();
+        AplicaEstagio();
+    };
+    try {
+        TF_CotacaoCompraDetalheParticipante dialogo(this, processo(), this);
+        dialogo.exec();
+    } catch (...) {
+        fw::runGuarded(this, depois);
+        throw;
+    }
+    depois();
+}
+
+void TF_CotacaoCompraDetalhe::AlteraParticipante(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return;
+    // What is being typed in the panel is kept: its header is read again afterwards.
+    p->salvaPendente();
+    {
+        TF_CotacaoCompraDetalheFornecedor dialogo(this);
+        dialogo.Q_Fornecedor->paramByName(QStringLiteral("codigo_fornecedor")).setAsFloat(p->codigoFornecedor());
+        dialogo.Q_Fornecedor->open();
+        dialogo.AlteraRegistro(dialogo.Q_Fornecedor);
+    }
+    if (p->abre()) {
+        p->ligaGrade(true);
+        p->aplica(regra_, !NO_Update);
+    }
+}
+
 int TF_CotacaoCompraDetalhe::VerificaHologBRCFornecedor(double codigoFornecedor)
 {
-    return operacoes::homologacaoBRC(codigoFornecedor);
+    return brc::VerificaHologBRCFornecedor(codigoFornecedor);
+}
+
+// ---- winners ------------------------------------------------------------------------------
+
+namespace {
+const QString kLegendaLimpar = QStringLiteral("Limpar Venced&or");
+const QString kOutroUsuarioCancelou =
+    QStringLiteral("O processo de cancelamento da Apuração do Vencedor já foi feito por outro usuário! Por favor, saia e "
+                   "entre novamente neste Processo de Compra para Atualizar sua tela! ");
+const QString kOutroUsuarioApurou = QStringLiteral(
+    "O Vencedor já foi apurado por outro usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+    "Atualizar sua tela! ");
+} // namespace
+
+void TF_CotacaoCompraDetalhe::postaMaterialPendente()
+{
+    if (Q_Material->active() && Q_Material->state() != State::Browse)
+        Q_Material->post();
+}
+
+void TF_CotacaoCompraDetalhe::AtualizaDadosMateriais()
+{
+    const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
+        ? Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()
+        : QVariant();
+    MontarAbrirQueryMaterial();
+    if (!material.isNull())
+        Q_Material->locate(QStringLiteral("CODIGO_MATERIAL"), {material});
+}
+
+void TF_CotacaoCompraDetalhe::b_vencedorClick()
+{
+    comRecusa(this, [this] {
+        // The caption is the state this screen last saw; another buyer may have moved on since.
+        const bool existe = temVencedor();
+        const bool legendaLimpar = b_vencedor->text() == kLegendaLimpar;
+        if (!existe && legendaLimpar)
+            throw operacoes::Recusa(kOutroUsuarioCancelou);
+        if (existe && !legendaLimpar)
+            throw operacoes::Recusa(kOutroUsuarioApurou);
+        if (existe)
+            limpaVencedores();
+        else
+            obtemVencedores();
+    });
+}
+
+void TF_CotacaoCompraDetalhe::obtemVencedores()
+{
+    auto recusaAbertos = [this] {
+        const QString abertos = operacoes::participantesAbertos(idCotacao());
+        if (!abertos.isEmpty())
+            throw operacoes::Recusa(QStringLiteral("Os participantes (") + abertos +
+                                    QStringLiteral(") ainda não encerraram a cotação !"));
+    };
+    recusaAbertos();
+    if (!fw::dialogs::confirm(QStringLiteral("Deseja apurar o vencedor deste processo de compra ?"), this))
+        return;
+    salvaParticipantes();
+    recusaAbertos();
+
+    const QString semPreco = operacoes::materialSemPreco(processo());
+    if (!semPreco.isEmpty())
+        throw operacoes::Recusa(QStringLiteral("ATENÇÃO: Não foi digitado valor em nenhuma cotação para o material ") +
+                                semPreco + QStringLiteral("."));
+    if (Q_Parametros->active() && !Q_Parametros->isEmpty()) {
+        const int exigidos = operacoes::participantesFaltando(
+            Q_Parametros->fieldByName(QStringLiteral("ID_PARAMETRO_MATERIAIS")).asFloat(), idCotacao());
+        if (exigidos > 0) {
+            fw::dialogs::error(QStringLiteral("ATENÇÃO. De acordo com o valor das cotações deste processo será necessário "
+                                              "haver %1 fornecedores participantes. Por favor, adicione mais "
+                                              "participantes ao processo para prosseguir")
+                                   .arg(exigidos),
+                               this);
+            fw::Abort();
+        }
+    }
+
+    const bool brc = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
+                     Q_Parametros->fieldByName(QStringLiteral("UTILIZA_NORMATIVA_BRC")).asInteger() == 1;
+    // The map shows what is stored: rebuilt again when the determination is undone.
+    bool gravado = false;
+    ScopeExit remonta([this, &gravado] {
+        if (!gravado)
+            MontarAbrirQueryMaterial();
+    });
+    operacoes::mudancaDeEstagio([&] {
+        db::TransactionScope t(operacoes::conexao());
+        Q_VerificaConversao->close();
+        Q_VerificaConversao->paramByName(QStringLiteral("id_cotacao_compra")).setAsFloat(idCotacao());
+        Q_VerificaConversao->open();
+        operacoes::executa(
+            {QStringLiteral("BEGIN"),
+             QStringLiteral("  norva_mat.pkg_cotacao_compra.apurar_vencedor( :id_cotacao_compra, :data_base, :converter ); "),
+             QStringLiteral("END;")},
+            {{"id_cotacao_compra", idCotacao()},
+             {"data_base", campoLista("DATA_ABERTURA").toDateTime()},
+             {"converter", Q_VerificaConversao->fieldByName(QStringLiteral("converter")).asString()}});
+        MontarAbrirQueryMaterial();
+        if (brc && FItensRastreados > 0)
+            for (Q_Material->first(); !Q_Material->eof(); Q_Material->next())
+                if (Q_Material->fieldByName(QStringLiteral("VENCEDOR")).asInteger() <= 0)
+                    throw fw::Error(QStringLiteral("ATENÇÃO. Não foi possível obter o Vendedor para o Material (") +
+                                    operacoes::textoCodigo(Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()) +
+                                    QStringLiteral("-") + Q_Material->fieldByName(QStringLiteral("NOME_MATERIAL")).asString() +
+                                    QStringLiteral(", não há fornecedor(es) informado(s) com homologação BRC Vigente."));
+        t.commit();
+        gravado = true;
+    });
+    Q_Material->first();
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+void TF_CotacaoCompraDetalhe::limpaVencedores()
+{
+    if (!fw::dialogs::confirm(QStringLiteral("Deseja cancelar o processo de apuração do vencedor deste processo de compra ?"),
+                              this))
+        return;
+    bool gravado = false;
+    ScopeExit remonta([this, &gravado] {
+        if (!gravado)
+            MontarAbrirQueryMaterial();
+    });
+    operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
+    gravado = true;
+    OpenQueryFornecedor();
+    AplicaEstagio();
+}
+
+void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return;
+    postaMaterialPendente();
+    AtualizaDadosMateriais();
+    if (Q_Material->isEmpty())
+        return;
+    if (Q_Material->fieldByName(colunaFornecedor(QStringLiteral("VALOR_TOTAL"), k)).asFloat() <= 0) {
+        fw::dialogs::error(
+            QStringLiteral("Este fornecedor não poderá ser o vencedor, pois não foram digitados os valores para o mesmo !"),
+            this);
+        return;
+    }
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
+    dialogo->QueryFornecedor = p->Q_Fornecedor;
+    dialogo->vencedor = true;
+    dialogo->exec();
+}
+
+void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
+{
+    if (!painel(k))
+        return;
+    postaMaterialPendente();
+    AtualizaDadosMateriais();
+    const bool variosVencedores = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
+                                  Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() == 1;
+    if (!variosVencedores || Q_Material->isEmpty())
+        return;
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheVencedores>(this);
+    dialogo->vencedor = true;
+    dialogo->exec();
 }
 
 } // namespace norva::quotation

@@ -34,8 +34,9 @@ class TF_CotacaoCompra;
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
-// winners, closing, notes, credits) follow the stage rules in their "permitido" property and
-// stay disabled.
+// closing, notes, credits) follow the stage rules in their "permitido" property and stay
+// disabled. The winner button and each panel's winner buttons work (determining, clearing,
+// changing and adding winners with their justifications).
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)
@@ -93,6 +94,8 @@ public:
 
     // State.
     int v_permiteAlterar = 0;
+    // Set by the justification dialog when the buyer gave a justification.
+    bool v_informouJustificativa = false;
     int FItensRastreados = -1;
     bool FInserindoFornecedor = false;
     bool FConsultandoMaterial = false;
@@ -113,6 +116,14 @@ public:
     // one the contract prices are looked up for) and shows its panel. Called by the dialogs for
     // each supplier chosen: a failure reaches the error dialog and the next supplier still goes in.
     Q_INVOKABLE void InsereFornecedor(double codigoMaterial, double codigoFornecedor);
+    // As InsereFornecedor, raising what stops it: the participant dialog ends its run at the
+    // first failure.
+    void insereFornecedor(double codigoMaterial, double codigoFornecedor);
+    // "Incluir Participante": the dialog of suppliers to invite; afterwards, also on error, the
+    // participants, the map and the stage buttons are read again.
+    void IncluiParticipante();
+    // A click on participant k's name: its contact data, then its labels read again.
+    void AlteraParticipante(int k);
     // Removes participant k after the user's confirmation.
     void ExcluiParticipante(int k);
     // Closes or reopens participant k's offer.
@@ -129,6 +140,20 @@ public:
     // The process being edited and its opening date.
     operacoes::Processo processo() const;
     QDateTime dataAbertura() const;
+
+    // Winners.
+    // Determines the winners, or clears them, after the checks against a stale screen.
+    void b_vencedorClick();
+    // Makes participant k the winner of the current material, with a justification.
+    void AlterarVencedor(int k);
+    // Adds or removes winners of the current material, where the company allows several.
+    void AdicionarRemoverVencedor(int k);
+    // Rebuilds the map and stands on the same material again.
+    void AtualizaDadosMateriais();
+    // A column of the list's current row (the process).
+    QVariant campoLista(const char* nome) const;
+    // The progress window the editor and its dialogs show over their work.
+    fw::TF_Loading* FLoading = nullptr;
 
     QString estagio() const { return estagio_; }
 
@@ -157,12 +182,13 @@ private:
     bool temVencedor();
     bool temOrdemCompra();
     double idCotacao() const;
-    QVariant campoLista(const char* nome) const;
+    void obtemVencedores();
+    void limpaVencedores();
+    void postaMaterialPendente();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     void criaCotacaoSeNecessario();
     TPainelFornecedor* criaPainel(int k);
-    void insereFornecedor(double codigoMaterial, double codigoFornecedor);
     void moverPainel(TPainelFornecedor* p, int direcao);
     void aposGravarParticipante();
     void salvaParticipantes();
@@ -175,7 +201,6 @@ private:
     std::vector<TPainelFornecedor*> paineis_;
 
     TF_CotacaoCompra* lista_;
-    fw::TF_Loading* FLoading = nullptr;
     fw::TDataSource* dsLista_ = nullptr;
     int totalFornecedores_ = -1;
     // Header saves of several panels in one action rebuild the map once, at the end.
@@ -186,5 +211,8 @@ private:
 };
 
 extern TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe;
+
+// The editor the dialogs work on; an error when it is not open.
+TF_CotacaoCompraDetalhe& EditorAberto();
 
 } // namespace norva::quotation

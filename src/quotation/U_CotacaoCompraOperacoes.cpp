@@ -1,10 +1,13 @@
 #include "quotation/U_CotacaoCompraOperacoes.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/TransactionScope.h"
+#include "framework/U_NORVA.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace norva::quotation::operacoes {
 
@@ -231,18 +234,170 @@ int encerradaArmazenada(double idFornecedor)
     return q->isEmpty() ? -1 : int(q->fieldByName(QStringLiteral("encerrada")).asInteger());
 }
 
-int homologacaoBRC(double codigoFornecedor)
+// ---- winners ------------------------------------------------------------------------------
+
+QString textoCodigo(const QVariant& codigo)
 {
-    if (codigoFornecedor <= 0)
-        return -1;
-    auto h = consulta({QStringLiteral("SELECT /*PRG#7131*/ ID_HOMOLOG_FORNECEDOR, UPPER(DESCRICAO_SITUACAO) SITUACAO"),
-                       QStringLiteral("  FROM NORVA_MAT.V_BRC_HOMOLOG_FORNCEDOR WHERE CODIGO_FORNECEDOR = :codigo_fornecedor"),
-                       QStringLiteral(" ORDER BY DATA_FINAL DESC")},
-                      {{"codigo_fornecedor", codigoFornecedor}});
-    h->open();
-    if (h->isEmpty() || h->fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("VIGENTE"))
+    return codigo.isNull() ? QString() : QString::number(qlonglong(codigo.toDouble()));
+}
+
+void mudancaDeEstagio(const std::function<void()>& trabalho)
+{
+    try {
+        trabalho();
+    } catch (const db::DbError& e) {
+        // 20010: the quotation is held by another buyer's change; 20011: another buyer moved it.
+        static const QRegularExpression estagio(QStringLiteral("NORVA-200(?:10|11): ([^\n]*)"));
+        const QRegularExpressionMatch m = estagio.match(e.message());
+        if (m.hasMatch())
+            throw Recusa(m.captured(1).trimmed());
+        if (e.sqlState() == QLatin1String("55P03") || e.sqlState() == QLatin1String("40P01"))
+            throw Recusa(QStringLiteral("Este processo de compra está sendo alterado por outro usuário! Por favor, saia e "
+                                        "entre novamente neste Processo de Compra para Atualizar sua tela!"));
+        throw;
+    }
+}
+
+QString participantesAbertos(double idCotacao)
+{
+    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ UPPER(f.razao_social) nome"),
+                       QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor cf"),
+                       QStringLiteral("  JOIN norva_mat.fornecedor f ON f.codigo_fornecedor = cf.codigo_fornecedor"),
+                       QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cf.encerrada = 0"),
+                       QStringLiteral(" ORDER BY cf.ordem")},
+                      {{"id_cotacao_compra", idCotacao}});
+    q->open();
+    QStringList nomes;
+    for (q->first(); !q->eof(); q->next())
+        nomes << q->fieldByName(QStringLiteral("nome")).asString();
+    return nomes.join(QStringLiteral("; "));
+}
+
+QString materialSemPreco(const Processo& p)
+{
+    auto q = consulta({QStringLiteral("select  /*PRG#7131*/ M.codigo_material, MAX(MT.nome) nome_material"),
+                       QStringLiteral("  from norva_mat.cotacao_compra_material m"),
+                       QStringLiteral("  join norva_mat.cotacao_compra_fornecedor f"),
+                       QStringLiteral("    on f.id_cotacao_compra_fornecedor = m.id_cotacao_compra_fornecedor"),
+                       QStringLiteral("  join norva_mat.material mt on mt.codigo_material = m.codigo_material"),
+                       QStringLiteral(" where f.id_cotacao_compra = :id_cotacao_compra"),
+                       QStringLiteral(" group by m.codigo_material"),
+                       QStringLiteral("having sum(m.valor_total) = 0"),
+                       QStringLiteral(" order by 2")},
+                      {{"id_cotacao_compra", p.idCotacao}});
+    q->open();
+    return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("nome_material")).asString();
+}
+
+int participantesFaltando(double idParametroMateriais, double idCotacao)
+{
+    // The range that holds the highest offer total (0 when no participant has one) decides how
+    // many participants with a total the quotation needs.
+    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ p.quantidade_participante,"),
+                       QStringLiteral("       (SELECT COUNT(cf.valor_total) FROM norva_mat.cotacao_compra_fornecedor cf"),
+                       QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra) participantes"),
+                       QStringLiteral("  FROM norva_mat.parametro_cotacao_participante p"),
+                       QStringLiteral(" WHERE p.id_parametro_materiais = :id_parametro_materiais"),
+                       QStringLiteral("   AND (SELECT NVL(MAX(cf.valor_total), 0) FROM norva_mat.cotacao_compra_fornecedor cf"),
+                       QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra)"),
+                       QStringLiteral("       BETWEEN p.valor_inicial AND p.valor_final"),
+                       QStringLiteral(" ORDER BY p.valor_inicial"),
+                       QStringLiteral(" FETCH FIRST 1 ROWS ONLY")},
+                      {{"id_parametro_materiais", idParametroMateriais}, {"id_cotacao_compra", idCotacao}});
+    q->open();
+    if (q->isEmpty())
         return 0;
-    return int(h->fieldByName(QStringLiteral("ID_HOMOLOG_FORNECEDOR")).asInteger());
+    const int exigidos = int(q->fieldByName(QStringLiteral("quantidade_participante")).asInteger());
+    return q->fieldByName(QStringLiteral("participantes")).asInteger() < exigidos ? exigidos : 0;
+}
+
+void cancelaApuracao(double idCotacao, const std::function<void()>& dentro)
+{
+    mudancaDeEstagio([&] {
+        db::TransactionScope t(conexao());
+        executa({QStringLiteral("BEGIN"),
+                 QStringLiteral("  norva_mat.pkg_cotacao_compra.cancelar_apuracao_vencedor( :id_cotacao_compra ); "),
+                 QStringLiteral("END;")},
+                {{"id_cotacao_compra", idCotacao}});
+        if (dentro)
+            dentro();
+        t.commit();
+    });
+}
+
+void mudaVencedor(double idCotacao, double idFornecedor, double material, const QString& justificativa,
+                  const QString& auditoria)
+{
+    mudancaDeEstagio([&] {
+        db::TransactionScope t(conexao());
+        executa({QStringLiteral("BEGIN norva_mat.pkg_cotacao_compra_material.mudar_vencedor(:id_cotacao_compra, "
+                                ":id_cotacao_compra_fornecedor, :codigo_material, :justificativa); END;")},
+                {{"id_cotacao_compra", idCotacao},
+                 {"id_cotacao_compra_fornecedor", idFornecedor},
+                 {"codigo_material", material},
+                 {"justificativa", justificativa}});
+        fw::WriteAuditLog(auditoria, QStringLiteral("UPDATE"), QStringLiteral("F_CotacaoCompraDetalheJustificativa"));
+        t.commit();
+    });
+}
+
+void adicionaVencedor(double idCotacao, double material, const QString& justificativa, const QString& auditoria,
+                      const QString& justificativaQuantidade)
+{
+    mudancaDeEstagio([&] {
+        db::TransactionScope t(conexao());
+        if (!justificativa.isEmpty()) {
+            executa({QStringLiteral("BEGIN /*PRG# 8007*/ norva_mat.pkg_cotacao_compra_material.adicionar_vencedor("
+                                    ":id_cotacao_compra, :codigo_material, :justificativa); END;")},
+                    {{"id_cotacao_compra", idCotacao}, {"codigo_material", material}, {"justificativa", justificativa}});
+            fw::WriteAuditLog(auditoria, QStringLiteral("UPDATE"),
+                              QStringLiteral("F_CotacaoCompraDetalheVencedoresJustificativa"));
+        } else {
+            executa({QStringLiteral("SELECT norva_mat.cotacao_compra_trava_vencedores(:id_cotacao_compra) FROM dual")},
+                    {{"id_cotacao_compra", idCotacao}});
+        }
+        if (!justificativaQuantidade.isEmpty())
+            executa({QStringLiteral("UPDATE /*PRG# 8007*/ norva_mat.cotacao_compra_material SET justificativa_quantidade = "
+                                    ":justificativa, data_justificativa_qtd = trunc(SYSDATE), usuario_justificativa_qtd = "
+                                    "TRIM(USER) WHERE id_cotacao_compra_fornecedor in (select numero from "
+                                    "norva.clausula_in where chave = 0) AND codigo_material in (select numero from "
+                                    "norva.clausula_in where chave = 1)")},
+                    {{"justificativa", justificativaQuantidade}});
+        t.commit();
+    });
+}
+
+void gravaQuantidadeVencedor(double idCotacao, double idFornecedor, double material, double quantidade)
+{
+    mudancaDeEstagio([&] {
+        db::TransactionScope t(conexao());
+        executa({QStringLiteral("SELECT norva_mat.cotacao_compra_trava_vencedores(:id_cotacao_compra) FROM dual")},
+                {{"id_cotacao_compra", idCotacao}});
+        executa({QStringLiteral("UPDATE /*PRG# 8006*/ norva_mat.cotacao_compra_material SET quantidade = :quantidade "),
+                 QStringLiteral("WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor AND codigo_material = "
+                                ":codigo_material")},
+                {{"quantidade", quantidade}, {"id_cotacao_compra_fornecedor", idFornecedor}, {"codigo_material", material}});
+        t.commit();
+    });
+}
+
+void gravaJustificativaQuantidade(double idFornecedor, double material, const QString& justificativa)
+{
+    executa({QStringLiteral("UPDATE /*PRG#7126*/ norva_mat.cotacao_compra_material SET justificativa_quantidade = "
+                            ":justificativa, data_justificativa_qtd = trunc(SYSDATE), usuario_justificativa_qtd = "
+                            "TRIM(USER) WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor AND "
+                            "codigo_material = :codigo_material")},
+            {{"justificativa", justificativa}, {"id_cotacao_compra_fornecedor", idFornecedor}, {"codigo_material", material}});
+}
+
+double quantidadeConvertida(double material, const QString& unidade, double quantidade)
+{
+    auto q = consulta({QStringLiteral("SELECT /*PRG#8006*/ ROUND( DECODE( NORVA_MAT.F_Fator_Conversao_Compra(:codigo_material,"
+                                      ":unidade_medida),1,:quantidade,(:quantidade * NORVA_MAT.F_Fator_Conversao_Compra("
+                                      ":codigo_material,:unidade_medida)) ) ,2) quantidade_convertida from dual")},
+                      {{"codigo_material", material}, {"unidade_medida", unidade}, {"quantidade", quantidade}});
+    q->open();
+    return q->fieldByName(QStringLiteral("quantidade_convertida")).asFloat();
 }
 
 void gravaAnexo(double idFornecedor, const QString& nome, const QByteArray& conteudo)

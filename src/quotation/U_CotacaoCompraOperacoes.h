@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -74,9 +75,51 @@ void excluiParticipante(const Processo& p, double idFornecedor);
 // The participant's stored closing flag; -1 when the participant is gone.
 int encerradaArmazenada(double idFornecedor);
 
-// The supplier's food-safety homologation in force (its latest one, when its situation is
-// "VIGENTE"): its key; 0 without one in force; -1 for no supplier (code 0 or less).
-int homologacaoBRC(double codigoFornecedor);
+// ---- winners ----
+
+// A code as the audit texts write it: the whole number, no separators; empty for null.
+QString textoCodigo(const QVariant& codigo);
+
+// Runs a stage change. The database's refusals of the stage (another buyer moved the process on,
+// or holds it in a change of its own past the lock's time-out) become a Recusa with the text the
+// buyer reads, so that the buyer is asked to leave and re-enter the process.
+void mudancaDeEstagio(const std::function<void()>& trabalho);
+
+// Names of the participants with a row whose offer is still open, in upper case, joined by "; ";
+// empty when every participant closed.
+QString participantesAbertos(double idCotacao);
+// Name of the first material (by name) that no participant priced; empty when there is none.
+QString materialSemPreco(const Processo& p);
+// The minimum number of participants the company's table asks for, given the highest offer total
+// of the quotation, when fewer participants priced it; 0 when the rule is met or not set.
+int participantesFaltando(double idParametroMateriais, double idCotacao);
+
+// Clears every winner of the quotation (the database's routine), in a transaction of its own
+// joined by `dentro` (the map rebuilt before the commit).
+void cancelaApuracao(double idCotacao, const std::function<void()>& dentro);
+
+// Makes the offer the material's only winner, with the buyer's justification and the audit
+// entry, in one transaction.
+void mudaVencedor(double idCotacao, double idFornecedor, double material, const QString& justificativa,
+                  const QString& auditoria);
+
+// The winners the buyer chose for a material: the session's key lists 0 (winning offers),
+// 1 (the material) and 2 (offers left out), filled by the caller.
+constexpr int kListaVencedores = 0;
+constexpr int kListaMaterialVencedor = 1;
+constexpr int kListaNaoVencedores = 2;
+// Applies the chosen winners (justificativa not empty) and/or stores the justification of a
+// quantity above the requested one on the winning offers (justificativaQuantidade not empty),
+// with the audit entry, in one transaction.
+void adicionaVencedor(double idCotacao, double material, const QString& justificativa, const QString& auditoria,
+                      const QString& justificativaQuantidade);
+
+// Stores the quantity to buy from one offer of a material while winners exist.
+void gravaQuantidadeVencedor(double idCotacao, double idFornecedor, double material, double quantidade);
+// Stores the justification of a purchase quantity different from the requested one.
+void gravaJustificativaQuantidade(double idFornecedor, double material, const QString& justificativa);
+// A purchase quantity in the material's unit (the requested unit), rounded to 2 places.
+double quantidadeConvertida(double material, const QString& unidade, double quantidade);
 
 void gravaAnexo(double idFornecedor, const QString& nome, const QByteArray& conteudo);
 void limpaAnexo(double idFornecedor);

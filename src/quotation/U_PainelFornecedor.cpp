@@ -11,6 +11,7 @@
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
 #include "quotation/U_CotacaoCompraMapa.h"
+#include "quotation/U_HomologacaoBRC.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -122,6 +123,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     txtRazaoFornecedor->setFont(negrito);
     txtRazaoFornecedor->setCursor(Qt::PointingHandCursor);
     txtRazaoFornecedor->setMinimumWidth(100);
+    txtRazaoFornecedor->installEventFilter(this); // a click opens the participant's details
     imgFornecedor = new QLabel(this);
     imgFornecedor->setObjectName(sufixo("imgFornecedor", k_));
     imgFornecedor->setAlignment(Qt::AlignCenter);
@@ -194,8 +196,11 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     // Button bar.
     PanelFornecedorBotoes = new QWidget(this);
     PanelFornecedorBotoes->setObjectName(sufixo("PanelFornecedorBotoes", k_));
-    auto* barra = new QHBoxLayout(PanelFornecedorBotoes);
+    // Two rows, so that every caption fits the panel's width: moving and closing, then the
+    // winner buttons.
+    auto* barra = new QGridLayout(PanelFornecedorBotoes);
     barra->setContentsMargins(0, 0, 0, 0);
+    barra->setVerticalSpacing(2);
     btnVolta = new QToolButton(PanelFornecedorBotoes);
     btnVolta->setObjectName(sufixo("btnVolta", k_));
     btnVolta->setText(QStringLiteral("<<"));
@@ -208,13 +213,15 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     btnVencedor->setObjectName(sufixo("btnVencedor", k_));
     btnAlteraVencedor = new QPushButton(QStringLiteral("Adicionar Vencedor"), PanelFornecedorBotoes);
     btnAlteraVencedor->setObjectName(sufixo("btnAlteraVencedor", k_));
+    btnVencedor->setToolTip(QStringLiteral("Alterar o vencedor"));
+    btnAlteraVencedor->setToolTip(QStringLiteral("Adicionar/Remover Vencedor"));
     for (QPushButton* b : {btnEncerrarCotacao, btnVencedor, btnAlteraVencedor})
         b->setFocusPolicy(Qt::NoFocus);
-    barra->addWidget(btnVolta);
-    barra->addWidget(btnEncerrarCotacao, 1);
-    barra->addWidget(btnVencedor);
-    barra->addWidget(btnAlteraVencedor);
-    barra->addWidget(btnAvanca);
+    barra->addWidget(btnVolta, 0, 0);
+    barra->addWidget(btnEncerrarCotacao, 0, 1, 1, 2);
+    barra->addWidget(btnAvanca, 0, 3);
+    barra->addWidget(btnVencedor, 1, 1);
+    barra->addWidget(btnAlteraVencedor, 1, 2);
     v->addWidget(PanelFornecedorBotoes);
 
     // Offer header, one row per caption of the editor's items column.
@@ -341,6 +348,14 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
             OnExcluir(this);
     });
     clique(btnEncerrarCotacao, [this] { EncerrarCotacao(); });
+    clique(btnVencedor, [this] {
+        if (OnAlterarVencedor)
+            OnAlterarVencedor(this);
+    });
+    clique(btnAlteraVencedor, [this] {
+        if (OnAdicionarVencedor)
+            OnAdicionarVencedor(this);
+    });
     clique(btnVolta, [this] {
         if (OnMover)
             OnMover(this, -1);
@@ -389,6 +404,10 @@ bool TPainelFornecedor::eventFilter(QObject* watched, QEvent* event)
                 b->click();
             return true;
         }
+    }
+    if (watched == txtRazaoFornecedor && event->type() == QEvent::MouseButtonRelease && OnAlterar && temLinha()) {
+        fw::runGuarded(this, [this] { OnAlterar(this); });
+        return true;
     }
     if (watched == txtAnexo && event->type() == QEvent::MouseButtonRelease) {
         fw::runGuarded(this, [this] { abreAnexo(); });
@@ -458,7 +477,7 @@ void TPainelFornecedor::aposAbrir()
     preencheCondicoes();
 
     // The supplier's food-safety homologation in force, kept in the panel's tag.
-    const int homologacao = operacoes::homologacaoBRC(codigoFornecedor());
+    const int homologacao = brc::VerificaHologBRCFornecedor(codigoFornecedor());
     setProperty("Tag", homologacao);
 
     ComboProposta->clear();
@@ -568,10 +587,10 @@ void TPainelFornecedor::aplica(const RegraEstagio& estagio, bool podeAlterar)
     btnCadastroPrazoPagamento->setEnabled(false);
     btnEnviarProposta->setProperty("permitido", campos && estagio.convites);
     btnEnviarProposta->setEnabled(false);
-    btnVencedor->setProperty("permitido", estagio.vencedoresParticipante);
-    btnVencedor->setEnabled(false);
-    btnAlteraVencedor->setProperty("permitido", estagio.vencedoresParticipante);
-    btnAlteraVencedor->setEnabled(false);
+    btnVencedor->setEnabled(estagio.vencedoresParticipante);
+    btnAlteraVencedor->setEnabled(estagio.vencedoresParticipante);
+    // Several winners per material only where the company allows them.
+    btnAlteraVencedor->setVisible(ctx_->variosVencedores);
     btnEncerrarCotacao->setText(r.legendaEncerrar);
     btnEncerrarCotacao->setEnabled(estagio.encerrarParticipante);
     PanelFornecedorBotoes->setEnabled(estagio.barraParticipante || estagio.estagio == Estagio::Fechada);

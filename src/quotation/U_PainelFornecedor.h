@@ -31,6 +31,7 @@ struct ContextoPainel {
     QString textoPrazoEntrega;  // the company's lead-time text
     bool utilizaWeb = false;    // the company sends proposals through the web portal
     std::function<void()> antesDeAcao; // before any action of a panel: the map's pending row is saved
+    bool variosVencedores = false; // the company allows several winners per material
 };
 
 // The module's column search over a statement (the module-wide dialog when there is one): the
@@ -132,6 +133,11 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
+    // "Alterar Vencedor" and "Adicionar Vencedor".
+    std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
+    std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
+    // A click on the participant's name: its contact data.
+    std::function<void(TPainelFornecedor*)> OnAlterar;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -158,11 +158,14 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->property("permitido").toBool(),
                       c.requestsAllowed);
             EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->property("permitido").toBool(), c.winnerAllowed);
+            EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->isEnabled(), c.winnerAllowed);
             EXPECT_EQ(findWidget<QLabel>("lbl_OrdemCompra", editor)->isVisible(), c.ordersShown);
             EXPECT_EQ(findWidget<QWidget>("DBCheckBox_Redespacho", editor)->isEnabled(), !c.ordersShown);
+            // Participants come in while offers are collected, until winners are chosen.
+            EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaParticipante", editor)->isEnabled(),
+                      c.stage == QLatin1String("Coletando"));
             // Screens of later steps never pretend to work.
-            for (const char* b : {"b_AdicionaSolicitacao", "b_AdicionaParticipante", "b_EnviarConvite", "b_vencedor",
-                                  "b_FecharCotacao"})
+            for (const char* b : {"b_AdicionaSolicitacao", "b_EnviarConvite", "b_FecharCotacao"})
                 EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
 
             QTableView* items = view(editor, "DTVMaterial");

@@ -104,12 +104,23 @@ TEST_F(DirectConnection, eachForbiddenStatementIsRefusedAndNothingChanges)
         {"COMPRADOR", "update norva.log_norva set usuario = 'GERENTE'", Expect::Refused},
         {"COMPRADOR", "delete from norva.log_norva", Expect::Refused},
         {"COMPRADOR", "update norva.notificacao set remetente = 'x@x'", Expect::Refused},
+        // Mail only under the process's sender or the buyer's own addresses.
+        {"COMPRADOR", "insert into norva.notificacao (id_processo_notificacao, data_criacao, usuario_criacao, remetente,"
+                      " destinatario, assunto, mensagem, codigo_empresa) values (2, norva.sysdate(), 'COMPRADOR',"
+                      " 'rafael.mendes@campodourado.com.br', 'fornecedor@x', 'Forjado', 'Mensagem', 1)", Expect::Refused},
+        {"COMPRADOR", "insert into norva.notificacao (id_processo_notificacao, data_criacao, usuario_criacao, remetente,"
+                      " destinatario, assunto, mensagem, codigo_empresa) values (1, norva.sysdate(), 'COMPRADOR',"
+                      " 'compras@campodourado.com.br', 'fornecedor@x', 'Forjado', 'Mensagem', 1)", Expect::Refused},
         // Another company's rows: invisible, unwritable, and the routines refuse them.
         {"COMPRADOR2", "select count(*) from norva_mat.processo_compra where codigo_empresa = 3", Expect::NoRows},
         {"COMPRADOR2", "select count(*) from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = {q3}", Expect::NoRows},
         {"COMPRADOR2", "select count(*) from norva_mat.cotacao_compra_material m join norva_mat.cotacao_compra_fornecedor f"
                        " using (id_cotacao_compra_fornecedor) where f.id_cotacao_compra = {q3}", Expect::NoRows},
         {"COMPRADOR2", "select count(*) from norva_mat.ordem_compra where codigo_empresa = 3", Expect::NoRows},
+        // The company a quotation row carries is its process's, whatever the client writes.
+        {"COMPRADOR2", "insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, codigo_fornecedor, ordem,"
+                       " codigo_empresa) values ({q3}, 1, 99, 1)", Expect::Refused},
+        {"COMPRADOR2", "update norva_mat.cotacao_compra set codigo_empresa = 3 where id_cotacao_compra = {q1}", Expect::Runs},
         {"COMPRADOR2", "select count(*) from norva_mat.solicitacao_compra where codigo_empresa = 3", Expect::NoRows},
         {"COMPRADOR2", "select count(*) from norva_mat.v_solicitacao_compra_aberto where codigo_empresa = 3", Expect::NoRows},
         {"COMPRADOR2", "update norva_mat.processo_compra set descricao = 'alterado' where codigo_empresa = 3", Expect::NoRows},
@@ -180,6 +191,23 @@ TEST_F(DirectConnection, eachForbiddenStatementIsRefusedAndNothingChanges)
         EXPECT_EQ(after.at(table), value) << table << " changed";
 }
 
+// Quotations and participants carry their process's company: a value written by a client is
+// replaced, and a process moved to another company takes its rows along.
+TEST_F(DirectConnection, quotationRowsFollowTheirProcesssCompany)
+{
+    Db admin;
+    const std::string companies = "select c.codigo_empresa || ':' || string_agg(distinct f.codigo_empresa::text, ',')"
+                                  " from norva_mat.cotacao_compra c join norva_mat.cotacao_compra_fornecedor f"
+                                  " using (id_cotacao_compra) where c.id_cotacao_compra = " + q1_ + " group by c.codigo_empresa";
+    EXPECT_EQ(admin.value(companies), "1:1");
+    admin.value("begin");
+    admin.value("update norva_mat.processo_compra p set codigo_empresa = 2 from norva_mat.cotacao_compra c"
+                " where c.id_cotacao_compra = " + q1_ + " and p.ano_processo = c.ano_processo"
+                " and p.numero_processo = c.numero_processo returning 1");
+    EXPECT_EQ(admin.value(companies), "2:2");
+    admin.value("rollback");
+}
+
 // What the rights withhold is the business data: a read-only user's scratch rows and audit
 // log rows are still written, and the screens' own statements of a buyer still work.
 TEST_F(DirectConnection, scratchRowsAuditLogAndTheBuyersOwnWorkStillWork)
@@ -204,6 +232,34 @@ TEST_F(DirectConnection, scratchRowsAuditLogAndTheBuyersOwnWorkStillWork)
     buyer.value("rollback");
 }
 
+// The justification a winner change wrote to the item change log is the routines' record; the
+// buyers' notes on the other logged changes stay theirs to edit.
+TEST_F(DirectConnection, theWinnerChangeJustificationIsNotRewrittenByABuyer)
+{
+    Db admin;
+    const std::string item = admin.value("select min(m.id_cotacao_compra_material) from norva_mat.cotacao_compra_material m"
+                                         " join norva_mat.cotacao_compra_fornecedor f using (id_cotacao_compra_fornecedor)"
+                                         " where f.id_cotacao_compra = " + q1_);
+    auto logRow = [&](const char* field, const char* note) {
+        return admin.value("insert into norva_mat.cotacao_compra_material_log (id_cotacao_compra_material, nome_campo,"
+                           " valor_anterior, valor_atual, observacao) values (" + item + ", '" + field + "', '0', '1', '" +
+                           note + "') returning id_cotacao_compra_material_log");
+    };
+    const std::string winner = logRow("VENCEDOR", "menor preço com o frete incluso");
+    const std::string price = logRow("VALOR_UNITARIO", "");
+    const std::string update = "update norva_mat.cotacao_compra_material_log set observacao = ";
+
+    Db buyer("COMPRADOR");
+    EXPECT_FALSE(buyer.error(update + "'outro motivo' where id_cotacao_compra_material_log = " + winner).empty());
+    EXPECT_FALSE(buyer.error(update + "null where id_cotacao_compra_material_log = " + winner).empty());
+    EXPECT_EQ(buyer.value(update + "'nota do comprador' where id_cotacao_compra_material_log = " + price + " returning 1"), "1");
+    EXPECT_EQ(admin.value("select observacao from norva_mat.cotacao_compra_material_log where id_cotacao_compra_material_log = " +
+                          winner),
+              "menor preço com o frete incluso");
+    admin.value("delete from norva_mat.cotacao_compra_material_log where id_cotacao_compra_material_log in (" + winner + ", " +
+                price + ") returning 1");
+}
+
 // Who and when of audit rows, history rows, quantity justifications and queued mail come from
 // the database, whatever the client sent.
 TEST_F(DirectConnection, auditRowsCarryTheSessionUserAndTheServerClock)
@@ -218,9 +274,14 @@ TEST_F(DirectConnection, auditRowsCarryTheSessionUserAndTheServerClock)
 
     buyer.value("insert into norva.notificacao (id_processo_notificacao, data_criacao, usuario_criacao, remetente,"
                 " destinatario, assunto, mensagem, enviado, codigo_empresa) values (2, to_date('01/01/2000', 'DD/MM/YYYY'),"
-                " 'GERENTE', 'compras@empresa', 'fornecedor@x', 'Assunto', 'Mensagem', 1, 1) returning 1");
+                " 'GERENTE', ' Compras@CampoDourado.com.br ', 'fornecedor@x', 'Assunto', 'Mensagem', 1, 1) returning 1");
     EXPECT_EQ(admin.value("select usuario_criacao || '|' || enviado || '|' || (abs(data_criacao - norva.sysdate()) < 1)::text"
                           " from norva.notificacao where assunto = 'Assunto'"), "COMPRADOR|0|true");
+    // The buyer's own address is a sender too.
+    buyer.value("insert into norva.notificacao (id_processo_notificacao, data_criacao, usuario_criacao, remetente,"
+                " destinatario, assunto, mensagem, codigo_empresa) values (2, norva.sysdate(), 'COMPRADOR',"
+                " 'mariana.ribeiro@campodourado.com.br', 'fornecedor@x', 'Propria', 'Mensagem', 1) returning 1");
+    EXPECT_EQ(admin.value("select count(*) from norva.notificacao where assunto = 'Propria'"), "1");
 
     const std::string offer = admin.value("select min(m.id_cotacao_compra_material) from norva_mat.cotacao_compra_material m"
                                           " join norva_mat.cotacao_compra_fornecedor f using (id_cotacao_compra_fornecedor)"

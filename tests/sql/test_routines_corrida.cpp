@@ -124,7 +124,8 @@ TEST_F(Corrida, aLockHeldLongerIsRefusedAsInUse)
                                               {p.cotacao});
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
     EXPECT_EQ(admin.value("select norva.pkg_erro__mensagem_erro($1)", {erro}),
-              "Este processo de compra está sendo alterado por outro usuário. Aguarde alguns instantes e tente novamente.");
+              "Este processo de compra está sendo alterado por outro usuário! Por favor, saia e entre novamente neste "
+              "Processo de Compra para Atualizar sua tela!");
     comprador1.value("rollback");
     EXPECT_EQ(vencedores(admin, p, 9101), "2");
 }

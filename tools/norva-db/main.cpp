@@ -14,6 +14,8 @@
 // of them in the quotation list's default period (the last 30 days).
 //   norva-db template CONNINFO                        (re)build the database that tests clone
 //   norva-db version  CONNINFO                        print the applied script numbers
+//   norva-db suppliers CONNINFO --count N             add suppliers until there are N
+//                                                     (sql/generators/fornecedores.sql)
 //
 // Scripts are sql/migrations/NNNN_name.sql, run in the order of their numbers (two scripts with
 // one number are refused), each applied in one transaction and recorded by its file name in
@@ -357,6 +359,21 @@ void buildTemplate(const std::string& conninfo)
     exec(admin.get(), "comment on database " + quoteIdent(admin.get(), db) + " is '" + fingerprint + "'");
 }
 
+// Suppliers in bulk, for measuring the supplier lists: up to `count` in all, in one transaction.
+void generateSuppliers(const std::string& conninfo, int count)
+{
+    Conn c = connect(conninfo);
+    exec(c.get(), "begin");
+    try {
+        exec(c.get(), "select set_config('norva.gera_fornecedores', $1, true)", {std::to_string(count)});
+        exec(c.get(), readFile(sqlDir() / "generators" / "fornecedores.sql"));
+        exec(c.get(), "commit");
+    } catch (...) {
+        exec(c.get(), "rollback");
+        throw;
+    }
+}
+
 int scaleArg(const std::vector<std::string>& args)
 {
     for (size_t i = 0; i + 1 < args.size(); ++i)
@@ -396,7 +413,8 @@ bool hasFlag(const std::vector<std::string>& args, const std::string& flag)
 int usage()
 {
     std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N] [--all-in-period]\n"
-                 "       norva-db demo CONNINFO --large-process PARTICIPANTS MATERIALS\n";
+                 "       norva-db demo CONNINFO --large-process PARTICIPANTS MATERIALS\n"
+                 "       norva-db suppliers CONNINFO --count N\n";
     return 2;
 }
 
@@ -426,6 +444,14 @@ int main(int argc, char** argv)
                 addLargeProcess(conninfo, participants, materials);
         } else if (cmd == "template") {
             buildTemplate(conninfo);
+        } else if (cmd == "suppliers") {
+            int count = 0;
+            for (size_t i = 0; i + 1 < args.size(); ++i)
+                if (args[i] == "--count")
+                    count = std::atoi(args[i + 1].c_str());
+            if (count < 1)
+                throw std::runtime_error("suppliers takes --count N, a whole number of at least 1");
+            generateSuppliers(conninfo, count);
         } else if (cmd == "version") {
             Conn c = connect(conninfo);
             Result r = exec(c.get(), "select version, name from public.norva_schema_version order by version, name");

@@ -1,0 +1,621 @@
+// Winners of a purchase process, driven as a buyer drives the editor: determining and clearing
+// them, the checks that stop a determination, stale screens and a change that meets another
+// buyer's, the winner change with its justification and the several-winners dialog with its
+// quantity justification. Results are read back from the database, audit texts included. Each
+// test works on a process of its own made of free requests of company 1, with participants
+// that closed their offers.
+#include "quotation/QuotationHarness.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace norva;
+using namespace norva::test;
+using namespace norva::test::quotation;
+
+namespace {
+
+// Statements of another connection (an administrator's: rows buyers may not write, and a second
+// session holding locks).
+QString adminSql(const QString& text)
+{
+    static PGconn* admin = openRawConnection();
+    PGresult* r = PQexec(admin, text.toUtf8().constData());
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+    return v;
+}
+
+const QString kLimpar = QStringLiteral("Limpar Venced&or");
+const QString kObter = QStringLiteral("&Obter Vencedor");
+
+class Winners : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sql("set norva.clock_offset = '0 seconds'");
+        // Company 1 as the tests need it: no food-safety rule, several winners allowed, one
+        // participant enough; a test that needs otherwise says so.
+        company("utiliza_normativa_brc = 0, permite_varios_vencedores = 1");
+        adminSql("delete from norva_mat.parametro_cotacao_participante where id_parametro_materiais = 1");
+        adminSql("insert into norva_mat.parametro_cotacao_participante (id_parametro_materiais, valor_inicial, valor_final,"
+                 " quantidade_participante) values (1, 0, 9999999999, 1)");
+        adminSql("update norva.config_norva set ativa_log_auditoria = 0");
+        list = openList();
+        ASSERT_TRUE(list);
+        grid = view(list, "DTVMaintable");
+        showEverySituation(list);
+    }
+    void TearDown() override { closeWindow(list); }
+
+    static void company(const QString& settings)
+    {
+        adminSql("update norva_mat.parametro_materiais set " + settings + " where codigo_empresa = 1");
+    }
+
+    // A process of company 1 with `materials` requested materials (10 units each) and one closed
+    // participant per supplier, in that order, quoting nothing yet.
+    void newProcess(int materials, const QStringList& suppliers)
+    {
+        ano = sql("select extract(year from norva.sysdate())::int");
+        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
+            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'VENCEDORES', 1, 1)");
+        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
+                      ") returning id_cotacao_compra");
+        adminSql(QStringLiteral("update norva_mat.solicitacao_compra s set ano_processo = %1, numero_processo = %2,"
+                                " quantidade = 10, codigo_unidade_medida = (select m.codigo_unidade_medida from"
+                                " norva_mat.material m where m.codigo_material = s.codigo_material) where"
+                                " numero_solicitacao in (select min(x.numero_solicitacao) from norva_mat.solicitacao_compra x"
+                                " join norva_mat.material m using (codigo_material) where x.ano_processo is null and"
+                                " x.codigo_empresa = 1 and m.id_tipo_material_brc is null group by x.codigo_material"
+                                " order by 1 limit %3)")
+                     .arg(ano, numero)
+                     .arg(materials));
+        this->materials = sql("select string_agg(codigo_material::text, ',' order by m.nome) from (select distinct"
+                              " codigo_material from norva_mat.solicitacao_compra where ano_processo = " + ano +
+                              " and numero_processo = " + numero + ") s join norva_mat.material m using (codigo_material)")
+                              .split(',');
+        for (int k = 1; k <= suppliers.size(); ++k) {
+            const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
+                                                       " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega) values (%1,"
+                                                       " %2, %3, 1, 5) returning id_cotacao_compra_fornecedor")
+                                            .arg(cotacao, suppliers[k - 1])
+                                            .arg(k));
+            adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+        }
+        adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where id_cotacao_compra = " + cotacao);
+        click(list, "B_Localiza");
+    }
+    QString process() const { return ano + "/" + numero; }
+
+    // Active suppliers without an earlier offer, a contract or any food-safety homologation.
+    QStringList suppliers(int n)
+    {
+        return sql(QStringLiteral("select string_agg(codigo_fornecedor::text, ',') from (select f.codigo_fornecedor from"
+                                  " norva_mat.fornecedor f where f.situacao = 'A' and not exists (select 1 from"
+                                  " norva_mat.contrato_fornecedor k where k.codigo_fornecedor = f.codigo_fornecedor) and"
+                                  " not exists (select 1 from norva_mat.brc_homolog_fornecedor h where h.codigo_fornecedor"
+                                  " = f.codigo_fornecedor) order by 1 limit %1) x")
+                       .arg(n))
+            .split(',');
+    }
+
+    // Participant k's offer for material m (1-based, by name): its total, and its quantity.
+    void price(int k, int m, double total, double quantity = 10)
+    {
+        adminSql(QStringLiteral("update norva_mat.cotacao_compra_material cm set valor_total = %1, quantidade = %2,"
+                                " quantidade_compra = %2 from norva_mat.cotacao_compra_fornecedor cf where"
+                                " cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and"
+                                " cf.id_cotacao_compra = %3 and cf.ordem = %4 and cm.codigo_material = %5")
+                     .arg(total)
+                     .arg(quantity)
+                     .arg(cotacao)
+                     .arg(k)
+                     .arg(materials.at(m - 1)));
+        adminSql("update norva_mat.cotacao_compra_fornecedor cf set valor_total = (select sum(valor_total) from"
+                 " norva_mat.cotacao_compra_material cm where cm.id_cotacao_compra_fornecedor ="
+                 " cf.id_cotacao_compra_fornecedor) where id_cotacao_compra = " + cotacao);
+    }
+    QString supplier(int k)
+    {
+        return sql(QStringLiteral("select codigo_fornecedor from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra"
+                                  " = %1 and ordem = %2")
+                       .arg(cotacao)
+                       .arg(k));
+    }
+    // The positions of the winners of material m ("1,3"), empty when none.
+    QString winners(int m = 1)
+    {
+        return adminSql(QStringLiteral("select coalesce(string_agg(cf.ordem::text, ',' order by cf.ordem), '') from"
+                                       " norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf"
+                                       " using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = %1 and"
+                                       " cm.codigo_material = %2 and cm.vencedor = 1")
+                            .arg(cotacao, materials.at(m - 1)));
+    }
+    QString anyWinner()
+    {
+        return adminSql("select count(*) from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor"
+                        " cf using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao +
+                        " and cm.vencedor = 1");
+    }
+    void determine() { adminSql("select norva_mat.pkg_cotacao_compra__apurar_vencedor(" + cotacao + ", null, 'N')"); }
+    // The audit texts of the form written for this process and material m.
+    QString audit(const char* form, int m)
+    {
+        return adminSql(QStringLiteral("select string_agg(observacao, ' | ') from norva.log_norva where form = '%1' and"
+                                       " observacao like '%% %2 (Material: %3 %%'")
+                            .arg(QString::fromLatin1(form), process(), materials.at(m - 1)));
+    }
+
+    // Opens the process in the editor; `work` runs while it is shown, then it is closed. `more`
+    // answers the windows the work opens. Returns the windows seen after the editor.
+    std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
+    {
+        bool found = false;
+        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
+            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
+                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
+                found = true;
+            }
+        EXPECT_TRUE(found) << qPrintable(process());
+        if (!found)
+            return {};
+        ModalAnswerer a;
+        a.then([&](QWidget* editor) {
+            work(editor);
+            if (editor->isVisible())
+                click(editor, "B_Sair");
+        });
+        if (more)
+            more(a);
+        click(list, "B_Altera");
+        QApplication::processEvents();
+        EXPECT_TRUE(a.done());
+        std::vector<ModalAnswerer::Seen> seen;
+        for (size_t i = 1; i < a.seen().size(); ++i)
+            if (a.seen()[i].objectName != QLatin1String("F_CotacaoCompraDetalhe"))
+                seen.push_back(a.seen()[i]);
+        if (!more)
+            for (const ModalAnswerer::Seen& x : seen)
+                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        return seen;
+    }
+
+    QWidget* list = nullptr;
+    QTableView* grid = nullptr;
+    QString ano, numero, cotacao;
+    QStringList materials;
+};
+
+QString caption(QWidget* root, const char* name)
+{
+    return findWidget<QAbstractButton>(QString::fromLatin1(name), root)->text();
+}
+
+bool enabled(QWidget* root, const QString& name)
+{
+    QWidget* w = findWidget<QWidget>(name, root);
+    EXPECT_TRUE(w) << qPrintable(name);
+    return w && w->isEnabled();
+}
+
+// Stands the editor's item list on material m (1-based, in the list's order).
+void standOn(QWidget* editor, int m)
+{
+    QTableView* items = view(editor, "DTVMaterial");
+    items->setCurrentIndex(items->model()->index(m - 1, 0));
+    QApplication::processEvents();
+}
+
+void typeMemo(QWidget* dialog, const char* name, const QString& text)
+{
+    auto* memo = findWidget<QPlainTextEdit>(QString::fromLatin1(name), dialog);
+    ASSERT_TRUE(memo) << name;
+    memo->setFocus();
+    memo->setPlainText(text);
+}
+
+TEST_F(Winners, determinationStopsOnOpenParticipantsUnpricedMaterialsAndTooFewParticipants)
+{
+    const QStringList s = suppliers(2);
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // stored before the editor opens
+        std::function<void()> meanwhile; // stored by another buyer while it is shown
+        bool asked;                      // the question comes before the refusal
+        QString message;
+    } cases[] = {
+        {"one participant reopened", [] {}, [&] {
+             adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 0 where ordem = 2 and id_cotacao_compra = " +
+                      cotacao);
+         },
+         false, ""},
+        {"a material priced by nobody", [&] { price(1, 2, 0); price(2, 2, 0); }, [] {}, true, ""},
+        {"3 participants for totals up to 10000", [&] {
+             price(1, 1, 3000); price(1, 2, 2000); price(2, 1, 1000); price(2, 2, 1000);
+             adminSql("update norva_mat.parametro_cotacao_participante set valor_final = 10000, quantidade_participante = 3"
+                      " where id_parametro_materiais = 1");
+         },
+         [] {}, true,
+         "ATENÇÃO. De acordo com o valor das cotações deste processo será necessário haver 3 fornecedores participantes. "
+         "Por favor, adicione mais participantes ao processo para prosseguir"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        newProcess(2, s);
+        price(1, 1, 100);
+        price(1, 2, 100);
+        price(2, 1, 100);
+        price(2, 2, 100);
+        c.before();
+        if (c.message.isEmpty() && !c.asked)
+            c.message = "Os participantes (" + adminSql("select upper(razao_social) from norva_mat.fornecedor where"
+                                                        " codigo_fornecedor = " + s[1]) + ") ainda não encerraram a cotação !";
+        if (c.message.isEmpty())
+            c.message = "ATENÇÃO: Não foi digitado valor em nenhuma cotação para o material " +
+                        sql("select nome from norva_mat.material where codigo_material = " + materials[1]) + ".";
+        const auto seen = edit([&](QWidget* editor) {
+            c.meanwhile();
+            EXPECT_EQ(caption(editor, "b_vencedor"), kObter);
+            click(editor, "b_vencedor");
+            EXPECT_EQ(caption(editor, "b_vencedor"), kObter);
+        }, [&](ModalAnswerer& a) {
+            if (c.asked)
+                a.click("Yes");
+            a.click("OK");
+        });
+        ASSERT_EQ(seen.size(), c.asked ? 2u : 1u);
+        EXPECT_EQ(seen.back().text, c.message);
+        EXPECT_EQ(anyWinner(), "0");
+    }
+}
+
+TEST_F(Winners, theLowestConvertedTotalWinsAndClearingGoesBackToCollecting)
+{
+    newProcess(1, suppliers(3));
+    // 400 in Real beats 100 Dollars (about 540 Real) and 450 in Real.
+    adminSql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = 2 where ordem = 2 and id_cotacao_compra = " +
+             cotacao);
+    price(1, 1, 400);
+    price(2, 1, 100);
+    price(3, 1, 450);
+    for (bool several : {true, false}) {
+        SCOPED_TRACE(several ? "several winners allowed" : "one winner");
+        company(several ? "permite_varios_vencedores = 1" : "permite_varios_vencedores = 0");
+        edit([&](QWidget* editor) {
+            click(editor, "b_vencedor");
+            EXPECT_EQ(winners(), "1");
+            // Winners chosen: the winner buttons instead of the collecting ones.
+            EXPECT_EQ(caption(editor, "b_vencedor"), kLimpar);
+            EXPECT_EQ(editor->property("estagio").toString(), "Vencedores");
+            EXPECT_FALSE(enabled(editor, "b_AdicionaParticipante"));
+            EXPECT_FALSE(enabled(editor, "b_EnviarConvite"));
+            EXPECT_TRUE(findWidget<QWidget>("b_FecharCotacao", editor)->property("permitido").toBool());
+            for (int k = 1; k <= 3; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_FALSE(enabled(editor, QStringLiteral("btnEncerrarCotacao_%1").arg(k)));
+                EXPECT_TRUE(enabled(editor, QStringLiteral("btnVencedor_%1").arg(k)));
+                EXPECT_EQ(findWidget<QWidget>(QStringLiteral("btnAlteraVencedor_%1").arg(k), editor)->isVisibleTo(editor),
+                          several);
+            }
+            QTableView* items = view(editor, "DTVMaterial");
+            EXPECT_EQ(cell(items, 0, "VENCEDOR").toInt(), 1);
+            // The pictures of both stages differ where the participants' buttons changed.
+            auto picture = [editor](const QString& name) {
+                const QString path = grabToPng(editor, QStringLiteral("quotation/%1.png").arg(name));
+                EXPECT_FALSE(path.isEmpty());
+                return QImage(path);
+            };
+            auto area = [editor](const QImage& image, const char* name) {
+                QWidget* w = findWidget<QWidget>(QString::fromLatin1(name), editor);
+                const qreal r = editor->devicePixelRatio();
+                const QRect rect(w->mapTo(editor, QPoint(0, 0)) * r, w->size() * r);
+                return image.copy(rect);
+            };
+            const QImage vencedores = picture(several ? QStringLiteral("F_CotacaoCompraDetalhe_vencedores_varios")
+                                                      : QStringLiteral("F_CotacaoCompraDetalhe_vencedores_um"));
+            EXPECT_EQ(vencedores.size(), editor->size() * editor->devicePixelRatio());
+
+            click(editor, "b_vencedor");
+            EXPECT_EQ(anyWinner(), "0");
+            EXPECT_EQ(caption(editor, "b_vencedor"), kObter);
+            EXPECT_EQ(editor->property("estagio").toString(), "Coletando");
+            EXPECT_TRUE(enabled(editor, "btnEncerrarCotacao_1"));
+            EXPECT_FALSE(enabled(editor, "btnVencedor_1"));
+            const QImage coletando = picture(QStringLiteral("F_CotacaoCompraDetalhe_coletando"));
+            EXPECT_NE(area(vencedores, "btnVencedor_1"), area(coletando, "btnVencedor_1"));
+            EXPECT_NE(area(vencedores, "btnEncerrarCotacao_1"), area(coletando, "btnEncerrarCotacao_1"));
+            EXPECT_NE(area(vencedores, "b_vencedor"), area(coletando, "b_vencedor"));
+        }, [](ModalAnswerer& a) { a.click("Yes").click("Yes"); });
+    }
+}
+
+TEST_F(Winners, aStaleScreenOrAChangeInProgressIsAskedToReenterAndNothingChanges)
+{
+    newProcess(1, suppliers(2));
+    price(1, 1, 300);
+    price(2, 1, 200);
+    const QString reenter = "Por favor, saia e entre novamente neste Processo de Compra para Atualizar sua tela! ";
+    struct Case {
+        const char* what;
+        bool determinedBefore;
+        std::function<void()> meanwhile;
+        bool asked;
+        QString message;
+        QString winnersAfter;
+    } cases[] = {
+        {"determined by another", false, [&] { determine(); }, false, "O Vencedor já foi apurado por outro usuário! " + reenter,
+         "2"},
+        {"cleared by another", true,
+         [&] { adminSql("select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor(" + cotacao + ")"); }, false,
+         "O processo de cancelamento da Apuração do Vencedor já foi feito por outro usuário! " + reenter, ""},
+        // Another buyer's change holds the process past the lock's time-out.
+        {"held by another", false,
+         [&] { adminSql("begin; select 1 from norva_mat.cotacao_compra where id_cotacao_compra = " + cotacao +
+                        " for no key update"); },
+         true, "Este processo de compra está sendo alterado por outro usuário! " + reenter.trimmed(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where id_cotacao_compra_fornecedor in (select"
+                 " id_cotacao_compra_fornecedor from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
+                 cotacao + ")");
+        if (c.determinedBefore)
+            determine();
+        const auto seen = edit([&](QWidget* editor) {
+            const QString before = caption(editor, "b_vencedor");
+            c.meanwhile();
+            click(editor, "b_vencedor");
+            EXPECT_EQ(caption(editor, "b_vencedor"), before);
+        }, [&](ModalAnswerer& a) {
+            if (c.asked)
+                a.click("Yes");
+            a.click("OK");
+        });
+        adminSql("rollback");
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().objectName, "MessageBox");
+        EXPECT_EQ(seen.back().text, c.message);
+        EXPECT_EQ(winners(), c.winnersAfter);
+    }
+}
+
+TEST_F(Winners, aTrackedMaterialIsWonOnlyByAHomologatedSupplier)
+{
+    newProcess(1, suppliers(2));
+    price(1, 1, 300);
+    price(2, 1, 200);
+    company("utiliza_normativa_brc = 1");
+    const QString tipo = adminSql("select min(id_tipo_material_brc) from norva_mat.brc_tipo_material");
+    adminSql("update norva_mat.material set id_tipo_material_brc = " + tipo + " where codigo_material = " + materials[0]);
+    const QString name = sql("select nome from norva_mat.material where codigo_material = " + materials[0]);
+
+    // No participant homologated: the determination is undone, naming the material.
+    auto seen = edit([&](QWidget* editor) {
+        click(editor, "b_vencedor");
+        EXPECT_EQ(caption(editor, "b_vencedor"), kObter);
+    }, [](ModalAnswerer& a) { a.click("Yes").click("SpeedButton1"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].objectName, "F_Erro");
+    EXPECT_TRUE(seen[1].text.contains("ATENÇÃO. Não foi possível obter o Vendedor para o Material (" + materials[0] + "-" +
+                                      name + ", não há fornecedor(es) informado(s) com homologação BRC Vigente."))
+        << qPrintable(seen[1].text);
+    EXPECT_EQ(anyWinner(), "0");
+
+    // The dearer participant holds a homologation in force for the type: it wins.
+    const QString h = adminSql("insert into norva_mat.brc_homolog_fornecedor (codigo_fornecedor, data_inicial, data_final)"
+                               " values (" + supplier(1) + ", trunc(norva.sysdate()) - 1, trunc(norva.sysdate()) + 30)"
+                               " returning id_homolog_fornecedor");
+    adminSql("insert into norva_mat.brc_homolog_fornec_material (id_homolog_fornecedor, id_tipo_material_brc) values (" + h +
+             ", " + tipo + ")");
+    edit([&](QWidget* editor) { click(editor, "b_vencedor"); }, [](ModalAnswerer& a) { a.click("Yes"); });
+    EXPECT_EQ(winners(), "1");
+    adminSql("update norva_mat.material set id_tipo_material_brc = null where codigo_material = " + materials[0]);
+}
+
+TEST_F(Winners, changingTheWinnerAsksAJustificationOfFifteenCharactersAndAuditsIt)
+{
+    newProcess(2, suppliers(3));
+    price(1, 1, 300);
+    price(2, 1, 200);
+    price(3, 1, 0);
+    price(1, 2, 50);
+    price(2, 2, 60);
+    price(3, 2, 70);
+    determine();
+    // Material 2 without a winner (a state the screens must cope with).
+    adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where codigo_material = " + materials[1]);
+
+    // A participant that priced nothing cannot win: no dialog.
+    auto seen = edit([&](QWidget* editor) { click(editor, "btnVencedor_3"); }, [](ModalAnswerer& a) { a.click("OK"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Este fornecedor não poderá ser o vencedor, pois não foram digitados os valores para o mesmo !");
+    EXPECT_EQ(winners(), "2");
+
+    // No to the question: nothing changes.
+    seen = edit([&](QWidget* editor) { click(editor, "btnVencedor_1"); }, [](ModalAnswerer& a) {
+        a.then([](QWidget* dialog) {
+            typeMemo(dialog, "Memo_Justificativa", "preço negociado por telefone");
+            click(dialog, "B_OK");
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        a.click("No");
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Deseja mudar o vencedor do material " +
+                                sql("select substr(nome, 1, 250) from norva_mat.material where codigo_material = " +
+                                    materials[0]) + " ?");
+    EXPECT_EQ(winners(), "2");
+
+    struct Case {
+        int material;
+        QString previous;
+    } cases[] = {{1, supplier(2)}, {2, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.material);
+        QString kept;
+        seen = edit([&](QWidget* editor) {
+            standOn(editor, c.material);
+            click(editor, "btnVencedor_1");
+        }, [&](ModalAnswerer& a) {
+            a.then([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "Justificativa");
+                EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+                EXPECT_EQ(findWidget<QLabel>("Label1", dialog)->text(),
+                          "Digite a justificativa para mudar o vencedor da proposta de compra");
+                if (c.material == 1) {
+                    const QImage picture(grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheJustificativa.png")));
+                    ASSERT_EQ(picture.size(), dialog->size() * dialog->devicePixelRatio());
+                    // The memo in the window colour of edits.
+                    QWidget* memo = findWidget<QWidget>("Memo_Justificativa", dialog);
+                    EXPECT_EQ(picture.pixelColor(memo->mapTo(dialog, memo->rect().center()) * dialog->devicePixelRatio())
+                                  .name(),
+                              "#ffffff");
+                }
+                // 14 characters once trimmed: refused, the window stays with the text.
+                typeMemo(dialog, "Memo_Justificativa", "  quatorze letr  ");
+                click(dialog, "B_OK");
+                EXPECT_TRUE(dialog->isVisible());
+                kept = findWidget<QPlainTextEdit>("Memo_Justificativa", dialog)->toPlainText();
+                typeMemo(dialog, "Memo_Justificativa", "quinze letras!!");
+                click(dialog, "B_OK");
+                EXPECT_FALSE(dialog->isVisible());
+            });
+            a.click("Yes").click("OK").click("Yes");
+        });
+        ASSERT_EQ(seen.size(), 4u);
+        EXPECT_EQ(seen[2].text, "A justificativa deve ter no minimo 15 caracteres");
+        EXPECT_EQ(kept, "  quatorze letr  ");
+        EXPECT_EQ(winners(c.material), "1");
+        EXPECT_EQ(audit("F_CotacaoCompraDetalheJustificativa", c.material),
+                  "(Alteração) Alterado o Vencedor do Processo de Compra: " + process() + " (Material: " +
+                      materials[c.material - 1] + " - Vencedor Anterior: " + c.previous + " - Vencedor Atual: " +
+                      supplier(1) + ")");
+        EXPECT_EQ(adminSql("select l.observacao from norva_mat.cotacao_compra_material_log l join"
+                           " norva_mat.cotacao_compra_material cm using (id_cotacao_compra_material) join"
+                           " norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) where"
+                           " cf.id_cotacao_compra = " + cotacao + " and cf.ordem = 1 and cm.codigo_material = " +
+                           materials[c.material - 1] + " and l.nome_campo = 'VENCEDOR'"),
+                  "quinze letras!!");
+    }
+}
+
+TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
+{
+    newProcess(1, suppliers(3));
+    price(1, 1, 300);
+    price(2, 1, 200);
+    price(3, 1, 250);
+    determine(); // slot 2
+
+    // Not allowed by the company: no button, and its click opens nothing.
+    company("permite_varios_vencedores = 0");
+    edit([&](QWidget* editor) {
+        auto* b = findWidget<QAbstractButton>("btnAlteraVencedor_1", editor);
+        EXPECT_FALSE(b->isVisibleTo(editor));
+        b->click();
+    });
+    company("permite_varios_vencedores = 1");
+
+    struct Case {
+        const char* what;
+        double first, second; // quantities of slots 1 and 2, both winners
+        bool quantityDue;
+    } cases[] = {{"6 + 5 for 10", 6, 5, true}, {"5 + 5 for 10", 5, 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        adminSql("update norva_mat.cotacao_compra_material cm set vencedor = case when cf.ordem = 2 then 1 else 0 end,"
+                 " justificativa_quantidade = null, data_justificativa_qtd = null, usuario_justificativa_qtd = null"
+                 " from norva_mat.cotacao_compra_fornecedor cf where cf.id_cotacao_compra_fornecedor ="
+                 " cm.id_cotacao_compra_fornecedor and cf.id_cotacao_compra = " + cotacao);
+        int height = 0;
+        bool cancelShown = true;
+        bool openAfterEscape = false;
+        edit([&](QWidget* editor) { click(editor, "btnAlteraVencedor_1"); }, [&](ModalAnswerer& a) {
+            a.then([&](QWidget* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "Vencedores");
+                QTableView* g = view(dialog, "DTVVencedores");
+                ASSERT_EQ(g->model()->rowCount(), 3);
+                EXPECT_EQ(cell(g, 1, "VENCEDOR").toInt(), 1);
+                // Quantities typed are written at once; the winner box is ticked by a click.
+                g->model()->setData(g->model()->index(0, column(g, "QUANTIDADE")), c.first, Qt::EditRole);
+                g->model()->setData(g->model()->index(1, column(g, "QUANTIDADE")), c.second, Qt::EditRole);
+                EXPECT_EQ(adminSql("select string_agg(cm.quantidade::numeric(9,2)::text, ',' order by cf.ordem) from"
+                                   " norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf"
+                                   " using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao),
+                          QStringLiteral("%1,%2,10.00").arg(c.first, 0, 'f', 2).arg(c.second, 0, 'f', 2));
+                const QModelIndex box = g->model()->index(0, column(g, "VENCEDOR"));
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(box).center());
+                EXPECT_EQ(cell(g, 0, "VENCEDOR").toInt(), 1);
+                if (c.quantityDue) {
+                    const QString path = grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheVencedores.png"));
+                    const QImage picture(path);
+                    // Winners in light blue (slot 2; slot 1 is the current row), the others not.
+                    auto colour = [&](int row) {
+                        const QRect r = g->visualRect(g->model()->index(row, column(g, "NOME_FANTASIA")));
+                        return picture.pixelColor(g->viewport()->mapTo(dialog, r.topLeft() + QPoint(2, 2)) *
+                                                  dialog->devicePixelRatio())
+                            .name();
+                    };
+                    EXPECT_EQ(colour(1), "#d7ffff");
+                    EXPECT_NE(colour(2), "#d7ffff");
+                }
+                click(dialog, "B_OK");
+            });
+            a.then([&](QWidget* dialog) {
+                ASSERT_EQ(dialog->objectName(), "F_CotacaoCompraDetalheVencedoresJustificativa") << qPrintable(modalText(dialog));
+                height = dialog->height();
+                cancelShown = findWidget<QWidget>("B_Cancela", dialog)->isVisibleTo(dialog);
+                EXPECT_EQ(findWidget<QWidget>("GroupBox_Quantidade", dialog)->isVisibleTo(dialog), c.quantityDue);
+                if (c.quantityDue)
+                    grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheVencedoresJustificativa.png"));
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                openAfterEscape = dialog->isVisible();
+                if (!openAfterEscape)
+                    return;
+                typeMemo(dialog, "Memo_Vencedor", "dois fornecedores");
+                typeMemo(dialog, "Memo_Quantidade", "lote mínimo do fornecedor");
+                click(dialog, "B_OK");
+                EXPECT_FALSE(dialog->isVisible());
+            });
+        });
+        EXPECT_EQ(height, c.quantityDue ? 228 : 150);
+        EXPECT_EQ(cancelShown, !c.quantityDue);
+        EXPECT_EQ(openAfterEscape, c.quantityDue);
+        if (!c.quantityDue) {
+            // Cancelled: the winners stay, the quantities typed stay written.
+            EXPECT_EQ(winners(), "2");
+            continue;
+        }
+        EXPECT_EQ(winners(), "1,2");
+        EXPECT_EQ(audit("F_CotacaoCompraDetalheVencedoresJustificativa", 1),
+                  "(Alteração) Adicionado/Removido Vencedor no Processo de Compra: " + process() + " (Material: " +
+                      materials[0] + " - Vencedor(es) Anterior(es): , " + supplier(2) + ",  - Vencedores Atuais: " +
+                      supplier(1) + ", " + supplier(2) + ", )");
+        EXPECT_EQ(adminSql("select string_agg(cf.ordem || ' ' || justificativa_quantidade || ' ' || usuario_justificativa_qtd"
+                           " || ' ' || (data_justificativa_qtd = trunc(norva.sysdate()))::text, ';' order by cf.ordem)"
+                           " from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf using"
+                           " (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao +
+                           " and justificativa_quantidade is not null"),
+                  "1 lote mínimo do fornecedor COMPRADOR true;2 lote mínimo do fornecedor COMPRADOR true");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    startModule();
+    const int rc = RUN_ALL_TESTS();
+    stopModule();
+    return rc;
+}
