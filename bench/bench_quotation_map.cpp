@@ -37,7 +37,7 @@ using bench::die;
 using bench::median;
 
 constexpr int kMaterials = 500;
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 3;
 const QString kDatabase = QStringLiteral("norva_bench_editor");
 
 struct Processo {

@@ -393,6 +393,14 @@ bool TF_CotacaoCompraDetalhe::temOrdemCompra()
 
 void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 {
+    // A price row being typed is never dropped by a rebuild: it is saved first (a refusal stops
+    // the action), unless winners exist, when no price change is taken.
+    if (Q_Material->active() && Q_Material->state() == State::Edit) {
+        if (temVencedor())
+            Q_Material->cancel();
+        else
+            Mapa->GravaPendente();
+    }
     FConsultandoMaterial = true;
     ScopeExit fim([this] { FConsultandoMaterial = false; });
 

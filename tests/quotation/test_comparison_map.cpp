@@ -241,13 +241,22 @@ protected:
     {
         QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/demo/on_demand/large_process.sql"));
         ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
-        adminSql("begin");
-        adminSql(QStringLiteral("select set_config('norva.grande_participantes', '%1', true), "
-                                "set_config('norva.grande_materiais', '%2', true)")
-                     .arg(participants)
-                     .arg(materials));
-        adminSql(QString::fromUtf8(generator.readAll()));
-        adminSql("commit");
+        // A session of its own: the generator leaves its helpers in the session's temporary schema.
+        PGconn* c = openRawConnection();
+        const QString script = QString::fromUtf8(generator.readAll());
+        for (const QString& step : {QStringLiteral("begin"),
+                                    QStringLiteral("select set_config('norva.grande_participantes', '%1', true), "
+                                                   "set_config('norva.grande_materiais', '%2', true)")
+                                        .arg(participants)
+                                        .arg(materials),
+                                    script, QStringLiteral("commit")}) {
+            PGresult* r = PQexec(c, step.toUtf8().constData());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (!ok)
+                ADD_FAILURE() << PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        PQfinish(c);
         const QString made = adminSql("select ano_processo || '/' || numero_processo || '/' || id_cotacao_compra from "
                                       "norva_mat.cotacao_compra order by id_cotacao_compra desc limit 1");
         ano = made.section('/', 0, 0);
@@ -637,6 +646,7 @@ TEST_F(ComparisonMap, pictures)
 TEST_F(ComparisonMap, pictureOfAHundredParticipants)
 {
     largeProcess(100, 3);
+    ASSERT_EQ(materials_.size(), 3);
     edit([&](QWidget* editor) {
         editor->resize(1600, 800);
         QApplication::processEvents();
