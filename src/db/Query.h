@@ -115,6 +115,12 @@ public:
     QString sqlText() const { return sql_.join('\n'); }
     void addSql(const QString& line);
     void clearSql();
+    // Statements whose columns extend the main statement's rows, for results wider than the
+    // server's column limit: run after it with the same parameters, each returning the same rows
+    // in the same order with the same first column (the key, checked row by row). Their columns
+    // not named in an earlier result are appended. Changing them closes the dataset.
+    void setJoinedSql(const std::vector<QStringList>& statements);
+    const std::vector<QStringList>& joinedSql() const { return joinedSql_; }
 
     Params& params() { return params_; }
     Param& paramByName(const QString& name); // throws DbError when the statement has no such name
@@ -218,6 +224,7 @@ private:
     QString databaseName_;
     Connection* connection_ = nullptr;
     QStringList sql_;
+    std::vector<QStringList> joinedSql_;
     Params params_;
     std::vector<std::unique_ptr<Field>> fields_;
     State state_ = State::Inactive;

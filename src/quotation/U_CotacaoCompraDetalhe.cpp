@@ -399,12 +399,21 @@ bool TF_CotacaoCompraDetalhe::temOrdemCompra()
 
 void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 {
+    // A price row being typed is never dropped by a rebuild: it is saved first (a refusal stops
+    // the action), unless winners exist, when no price change is taken.
+    if (Q_Material->active() && Q_Material->state() == State::Edit) {
+        if (temVencedor())
+            Q_Material->cancel();
+        else
+            Mapa->GravaPendente();
+    }
     FConsultandoMaterial = true;
     ScopeExit fim([this] { FConsultandoMaterial = false; });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
     Q_Material->setSql(MontarSqlMaterial(n));
+    Q_Material->setJoinedSql(MontarSqlMaterialContinuacao(n));
     Q_Material->paramByName(QStringLiteral("ano_processo")).setAsFloat(campoLista("ANO_PROCESSO").toDouble());
     Q_Material->paramByName(QStringLiteral("numero_processo")).setAsFloat(campoLista("NUMERO_PROCESSO").toDouble());
     if (n > 0) {
