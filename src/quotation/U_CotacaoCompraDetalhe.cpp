@@ -956,7 +956,7 @@ void TF_CotacaoCompraDetalhe::b_AdicionaSolicitacaoClick()
     };
     try {
         FLoading->hide();
-        TF_CotacaoCompraDetalheSolicitacao dialogo(this);
+        TF_CotacaoCompraDetalheSolicitacao dialogo(this, processo(), this);
         dialogo.exec();
     } catch (...) {
         fw::runGuarded(this, depois);

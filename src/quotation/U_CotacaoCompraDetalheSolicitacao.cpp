@@ -127,10 +127,12 @@ QStringList TF_CotacaoCompraDetalheSolicitacao::SqlSolicitacaoPendente()
     return s;
 }
 
-TF_CotacaoCompraDetalheSolicitacao::TF_CotacaoCompraDetalheSolicitacao(TF_CotacaoCompraDetalhe* editor)
-    : TFilter(editor)
+TF_CotacaoCompraDetalheSolicitacao::TF_CotacaoCompraDetalheSolicitacao(QWidget* parent,
+                                                                       const operacoes::Processo& processo,
+                                                                       TF_CotacaoCompraDetalhe* editor)
+    : TFilter(parent)
     , editor_(editor)
-    , processo_(editor->processo())
+    , processo_(processo)
 {
     setObjectName(QStringLiteral("F_CotacaoCompraDetalheSolicitacao"));
     setWindowTitle(QStringLiteral("Adiciona Solicitação na Cotação de Compra"));
@@ -433,6 +435,8 @@ void TF_CotacaoCompraDetalheSolicitacao::Adiciona()
         fw::dialogs::error(QStringLiteral("Selecione pelo menos uma Solicitação"), this);
         fw::Abort();
     }
+    if (!editor_)
+        throw fw::Error(QStringLiteral("Não há cotação aberta para receber as solicitações."));
     std::sort(linhas.begin(), linhas.end());
 
     // The selected rows in list order, read with the display frozen.

@@ -32,7 +32,9 @@ class TF_CotacaoCompraDetalhe;
 class TF_CotacaoCompraDetalheSolicitacao : public fw::TFilter {
     Q_OBJECT
 public:
-    explicit TF_CotacaoCompraDetalheSolicitacao(TF_CotacaoCompraDetalhe* editor);
+    // The editor attaches the requests; without one the dialog only lists them.
+    TF_CotacaoCompraDetalheSolicitacao(QWidget* parent, const operacoes::Processo& processo,
+                                       TF_CotacaoCompraDetalhe* editor = nullptr);
     ~TF_CotacaoCompraDetalheSolicitacao() override;
 
     db::Query* Q_Empresa = nullptr;

@@ -310,7 +310,9 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::criaTela()
     dtvAnexos_->setEditing(false);
     dtvAnexos_->addColumn(QStringLiteral("Descrição"), QStringLiteral("OBSERVACAO"), 260);
     dtvAnexos_->addColumn(QStringLiteral("Nome Arquivo"), QStringLiteral("NOME_ARQUIVO"), 200);
-    dtvAnexos_->addColumn(QStringLiteral("Envia p/ Fornecedor"), QStringLiteral("ENVIAR_FORNECEDOR"), 120);
+    fw::TcxGridDBColumn* envia =
+        dtvAnexos_->addColumn(QStringLiteral("Envia p/ Fornecedor"), QStringLiteral("ENVIAR_FORNECEDOR"), 120);
+    envia->kind = fw::TcxGridDBColumn::Kind::CheckBox;
     dtvAnexos_->addColumn(QStringLiteral("Usuário"), QStringLiteral("USUARIO"), 110);
     dtvAnexos_->addColumn(QStringLiteral("Data"), QStringLiteral("DATA"), 90);
     dtvAnexos_->columnsChanged();
