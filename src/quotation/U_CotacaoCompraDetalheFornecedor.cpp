@@ -66,9 +66,13 @@ TF_CotacaoCompraDetalheFornecedor::TF_CotacaoCompraDetalheFornecedor(QWidget* pa
     DBEdit_Email = campo("DBEdit_Email", "E-Mail", "E_MAIL", 200, CharCase::Lower, 420);
     g->setRowStretch(linha, 1);
     g->setColumnStretch(1, 1);
+    // Shown, never typed in: the look of the names that cannot be changed here.
     for (fw::TDBEdit* e : {DBEdit_Codigo, DBEdit_CGC}) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, kCorMenu);
+        e->setPalette(p);
     }
     FirstTabField = DBEdit_RazaoSocial;
 

@@ -288,7 +288,11 @@ TEST_F(ParticipantsDialog, listsSuggestedAndOtherSuppliersNeverBlockedOrPresent)
             if (cell(t, r, "Fornecedor").toString() == "990001")
                 { EXPECT_EQ(text(t, r, "CNPJ_FORMATADO"), "11.222.333/0001-81"); }
         }
+        // Escape leaves without adding.
+        QTest::keyClick(view(dialog, "DTVTodos"), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
     });
+    EXPECT_EQ(participants(), "1:990015");
 }
 
 TEST_F(ParticipantsDialog, searchesMatchTheTypedValueLiterallyAndTitleClicksSortKeepingTheSearch)
@@ -425,7 +429,15 @@ TEST_F(ParticipantsDialog, aRefusalOrAServerErrorStopsTheRunKeepingTheSuppliersA
             click(dialog, "B_OK");
             EXPECT_TRUE(dialog->isVisible());
         },
-        [](ModalAnswerer& a) { a.click("SpeedButton1"); });
+        [](ModalAnswerer& a) { a.click("SpeedButton1"); },
+        [](QWidget* editor) {
+            // The editor shows what was stored: the earlier participant and the one added before
+            // the failure, no third.
+            for (int k = 1; k <= 3; ++k) {
+                QWidget* panel = findWidget<QWidget>(QString("pnlFornecedor_%1").arg(k), editor);
+                EXPECT_EQ(panel && panel->isVisible(), k <= 2) << k;
+            }
+        });
     adminSql("drop trigger recusa_990006 on norva_mat.cotacao_compra_fornecedor");
     adminSql("drop function public.recusa_990006()");
     ASSERT_EQ(seen.size(), 2u);
