@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QInputDialog>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -521,6 +523,46 @@ TEST_F(RequestsDialog, requestTakenByAnotherBuyerIsRefused)
     EXPECT_EQ(sql("select count(*) from norva_mat.solicitacao_compra where ano_processo = " + ano +
                   " and numero_processo = " + numero),
               "0");
+}
+
+// "&Filtro": the request list takes the filtered text, and the family/group list is rebuilt
+// around it (only the groups of the requests it shows).
+TEST_F(RequestsDialog, filterNarrowsTheRequestsAndRebuildsTheFamilyList)
+{
+    const QString one = request(kUntracked);
+    const QString other = request(kGroup2);
+    inDialog(
+        [&](QWidget* dialog) {
+            ASSERT_TRUE(chooseGroup(dialog, 1));
+            click(dialog, "B_Filtro");
+            QStringList families;
+            QTableView* f = view(dialog, "DTVFamilia");
+            for (int r = 0; r < f->model()->rowCount(); ++r)
+                families << cell(f, r, "CODIGO_FAMILIA").toString() + "/" + cell(f, r, "CODIGO_GRUPO").toString();
+            EXPECT_EQ(families, QStringList{"99/2"}) << qPrintable(families.join(","));
+            EXPECT_EQ(listed(dialog), QStringList{other}) << qPrintable(listed(dialog).join(","));
+        },
+        [&](ModalAnswerer& a) {
+            a.then([&](QWidget* filter) {
+                auto* fields = findWidget<QListWidget>("ListFieldWhere", filter);
+                ASSERT_TRUE(fields);
+                const auto items = fields->findItems("nome_material", Qt::MatchExactly);
+                QStringList all;
+                for (int i = 0; i < fields->count(); ++i)
+                    all << fields->item(i)->text();
+                ASSERT_EQ(items.size(), 1) << qPrintable(all.join("|"));
+                fields->setCurrentItem(items.first());
+                findWidget<QAbstractButton>("B_Contendo", filter)->click();
+                findWidget<QAbstractButton>("B_OK", filter)->click();
+            });
+            a.then([](QWidget* box) {
+                auto* input = qobject_cast<QInputDialog*>(box);
+                ASSERT_TRUE(input);
+                input->setTextValue("ZQ GRUPO DOIS");
+                input->accept();
+            });
+        });
+    EXPECT_EQ(processOf(one), "");
 }
 
 // Catches what the desktop is asked to open.
