@@ -135,7 +135,8 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaParticipante", editor)->isEnabled(),
                       c.stage == QLatin1String("Coletando"));
             // Screens of later steps never pretend to work.
-            for (const char* b : {"b_AdicionaSolicitacao", "b_EnviarConvite", "b_FecharCotacao"})
+            EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->isEnabled(), c.requestsAllowed);
+            for (const char* b : {"b_EnviarConvite", "b_FecharCotacao"})
                 EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
 
             QTableView* items = view(editor, "DTVMaterial");
