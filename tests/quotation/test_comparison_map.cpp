@@ -165,7 +165,7 @@ protected:
     // The large-process generator: participants x materials, every offer open and priced.
     void largeProcess(int participants, int materials)
     {
-        QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/demo/on_demand/large_process.sql"));
+        QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/generators/large_process.sql"));
         ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
         // A session of its own: the generator leaves its helpers in the session's temporary schema.
         PGconn* c = openRawConnection();
