@@ -14,6 +14,9 @@
 #include <QTableView>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <vector>
 #include <libpq-fe.h>
 
 namespace norva::test::quotation {
@@ -138,6 +141,51 @@ inline int currentRow(QTableView* v)
         if (v->model()->index(r, 0).data(Qt::UserRole + 2).toInt() != 0)
             return r;
     return -1;
+}
+
+// Runs a statement on an administrator's connection (rows buyers may not write, a second
+// session); the first column of the first row.
+inline QString asAdmin(const QString& text)
+{
+    static PGconn* admin = openRawConnection();
+    PGresult* r = PQexec(admin, text.toUtf8().constData());
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+    return v;
+}
+
+// Opens the list's process ("year/number") in the editor; `work` runs while it is shown, then it
+// is closed. `more` answers the windows the work opens. Returns the windows seen after the editor.
+inline std::vector<ModalAnswerer::Seen> openInEditor(QWidget* list, const QString& process,
+                                                     const std::function<void(QWidget*)>& work,
+                                                     const std::function<void(ModalAnswerer&)>& more = {})
+{
+    QTableView* grid = view(list, "DTVMaintable");
+    bool found = false;
+    for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
+        if (cell(grid, r, "PROCESSO_COMPRA").toString() == process) {
+            grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
+            found = true;
+        }
+    EXPECT_TRUE(found) << qPrintable(process);
+    if (!found)
+        return {};
+    ModalAnswerer a;
+    a.then([&](QWidget* editor) {
+        work(editor);
+        if (editor->isVisible())
+            click(editor, "B_Sair");
+    });
+    if (more)
+        more(a);
+    click(list, "B_Altera");
+    QApplication::processEvents();
+    EXPECT_TRUE(a.done());
+    return {a.seen().begin() + std::min<size_t>(1, a.seen().size()), a.seen().end()};
 }
 
 } // namespace norva::test::quotation
