@@ -29,6 +29,22 @@ QString caption(QWidget* root, const char* name)
     return findWidget<QAbstractButton>(QString::fromLatin1(name), root)->text();
 }
 
+// The part of a grabbed window where one of its controls lies, and whether anything is drawn there.
+QImage part(const QImage& shot, QWidget* window, const char* control)
+{
+    QWidget* w = findWidget<QWidget>(QString::fromLatin1(control), window);
+    const qreal r = window->devicePixelRatio();
+    return shot.copy(QRect(w->mapTo(window, QPoint(0, 0)) * r, w->size() * r));
+}
+bool drawn(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return true;
+    return false;
+}
+
 class Closing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -165,6 +181,8 @@ TEST_F(Closing, closingGeneratesAnOrderPerWinnerAndReleasingNeedsInstalmentsThat
         labelShown = findWidget<QLabel>("lbOrdemCompra", editor)->isVisible();
         shownOrders = findWidget<QLabel>("DBTxtOrdemCompra", editor)->text();
         redespacho = findWidget<QWidget>("DBCheckBox_Redespacho", editor)->isEnabled();
+        const QImage shot(grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_fechada.png")));
+        EXPECT_TRUE(drawn(part(shot, editor, "DBTxtOrdemCompra")));
     }, [&](ModalAnswerer& a) {
         a.click("Yes").then([&](QWidget* d) {
             EXPECT_EQ(d->windowTitle(), "Fechamento Cotação de Compra");
@@ -177,8 +195,10 @@ TEST_F(Closing, closingGeneratesAnOrderPerWinnerAndReleasingNeedsInstalmentsThat
             EXPECT_EQ(findWidget<QLabel>("DBTxtTotalCompra", d)->text(), "100,00");
             EXPECT_TRUE(findWidget<QWidget>("b_EnviarAprovacao", d)->isEnabled());
             EXPECT_TRUE(findWidget<QWidget>("b_DesfazerFechamento", d)->isEnabled());
-            const QString path = grabToPng(d, QStringLiteral("quotation/F_CotacaoCompraDetalheFechamento.png"));
-            EXPECT_EQ(QImage(path).size(), d->size() * d->devicePixelRatio());
+            const QImage shot(grabToPng(d, QStringLiteral("quotation/F_CotacaoCompraDetalheFechamento.png")));
+            EXPECT_EQ(shot.size(), d->size() * d->devicePixelRatio());
+            EXPECT_TRUE(drawn(part(shot, d, "DBTxtTotalCompra")));
+            EXPECT_TRUE(drawn(part(shot, d, "cxGridCondicao")));
 
             // The second order's instalments a cent short: nothing is released.
             asAdmin("update norva_mat.pagamento_compra set valor_parcela = valor_parcela - 0.01" + where() +
@@ -380,6 +400,75 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
     EXPECT_EQ(PQresultStatus(r), PGRES_FATAL_ERROR);
     EXPECT_TRUE(QString::fromUtf8(PQresultErrorMessage(r)).contains("NORVA-20028")) << PQresultErrorMessage(r);
     PQclear(r);
+}
+
+TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
+{
+    newProcess(1);
+    generate();
+    const QString supplier = asAdmin("select codigo_fornecedor from norva_mat.ordem_compra" + where());
+    const QString first = where() + " and codigo_forma_pagamento = 7";
+    const QString incomplete = "Não é possível utilizar essa Forma de Pagamento porque o Fornecedor " + supplier +
+                               " está com a Preferência de Pagamento e Dados Bancários incompletos! Por favor, preencha"
+                               " essas informações no Cadastro da Entidade / Fornecedor para prosseguir!";
+    struct Case {
+        const char* what;
+        const char* registration; // the supplier's only payment data
+        QString stored;           // forma_pagamento | dados_pagamento after saving
+        bool refused;
+    } cases[] = {
+        {"bank slip without a bank", "'BOLETO', null, null, null, null, null, null, null, null, 'B'",
+         "BOLETO|Boleto bancário - FAV", false},
+        {"PIX without a key", "'PIX', null, null, null, null, null, 3, '02', null, 'P'", "|", true},
+        {"account without its digit", "'DEPOSITO', '001', '1234', '5', '98765', null, 1, null, null, 'C'", "|", true},
+    };
+    company("ativa_validacao_pagamento_oc = 1");
+    QImage withData;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asAdmin("update norva_mat.pagamento_compra set forma_pagamento = 'ANTERIOR', dados_pagamento = 'ANTERIOR'" + first);
+        asAdmin("delete from norva_fin.fornecedor_dados_pagamento where codigo_fornecedor = " + supplier);
+        asAdmin(QStringLiteral("insert into norva_fin.fornecedor_dados_pagamento (codigo_fornecedor, forma_pagamento,"
+                               " codigo_banco, agencia, digito_agencia, conta, digito_conta, tipo_conta, tipo_chave,"
+                               " chave_pix, forma_lancamento, nome_favorecido) values (%1, %2, 'FAV')")
+                    .arg(supplier, QString::fromLatin1(c.registration)));
+        const auto seen = closeAnd([&](QWidget* d) { click(d, "b_AlterarVencimentos"); }, [&](ModalAnswerer& a) {
+            a.then([&](QWidget* dialog) {
+                EXPECT_TRUE(findWidget<QWidget>("b_PesquisaDadosPagamento", dialog)->isVisible());
+                click(dialog, "b_PesquisaDadosPagamento");
+                if (withData.isNull())
+                    withData = QImage(grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheFechamentoCondicao.png")));
+                EXPECT_EQ(findWidget<QLineEdit>("DBEdtFormaPagamento", dialog)->text(), c.stored.section('|', 0, 0));
+                click(dialog, "B_Grava");
+            });
+            a.then([](QWidget* search) { click(search, "B_OK"); });
+            if (c.refused)
+                a.click("OK");
+        });
+        ASSERT_EQ(seen.size(), c.refused ? 5u : 4u);
+        EXPECT_EQ(seen[3].objectName, "F_PesquisaGlobal2");
+        if (c.refused)
+            EXPECT_EQ(seen[4].text, incomplete);
+        EXPECT_EQ(asAdmin("select coalesce(forma_pagamento, '') || '|' || coalesce(dados_pagamento, '') from"
+                          " norva_mat.pagamento_compra" + first),
+                  c.stored);
+    }
+
+    // Without the company's validation the payment data are not offered; the pictures differ there.
+    company("ativa_validacao_pagamento_oc = 0");
+    QImage without;
+    QRect area;
+    closeAnd([&](QWidget* d) { click(d, "b_AlterarVencimentos"); }, [&](ModalAnswerer& a) {
+        a.then([&](QWidget* dialog) {
+            EXPECT_FALSE(findWidget<QWidget>("b_PesquisaDadosPagamento", dialog)->isVisible());
+            without = QImage(grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheFechamentoCondicao_sem.png")));
+            QWidget* w = findWidget<QWidget>("lbDadosPagamento", dialog);
+            area = QRect(w->mapTo(dialog, QPoint(0, 0)) * dialog->devicePixelRatio(), w->size() * dialog->devicePixelRatio());
+        });
+    });
+    ASSERT_FALSE(withData.isNull());
+    ASSERT_FALSE(without.isNull());
+    EXPECT_NE(withData.copy(area), without.copy(area));
 }
 
 } // namespace
