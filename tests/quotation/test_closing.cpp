@@ -306,6 +306,23 @@ TEST_F(Closing, undoingDeletesEveryOrderWithItsAuditButNeverAnApprovedOne)
     EXPECT_EQ(orders(), both);
 
     asAdmin("update norva_mat.ordem_compra set aprovado = null" + where());
+    // Another buyer's release still in progress: the undo waits for it, is refused and deletes
+    // nothing; the release then stands whole.
+    seen = edit([&](QWidget* editor) { click(editor, "b_FecharCotacao"); },
+                [&](ModalAnswerer& a) {
+                    a.click("Yes").then([&](QWidget* d) {
+                        asAdmin("begin");
+                        asAdmin("select norva_mat.pkg_cotacao_compra__liberar_ordem_compra(" + ano + ", " + numero + ")");
+                        click(d, "b_DesfazerFechamento");
+                        asAdmin("commit");
+                    }).click("Yes").click("OK");
+                });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[3].text.startsWith("Este processo de compra está sendo alterado por outro usuário!")) << qPrintable(seen[3].text);
+    EXPECT_EQ(orders(), both);
+    EXPECT_EQ(asAdmin("select situacao from norva_mat.processo_compra" + where()), "E");
+
+    // Released but not approved yet: the undo takes the orders back.
     QString after;
     seen = edit([&](QWidget* editor) {
         click(editor, "b_FecharCotacao");
