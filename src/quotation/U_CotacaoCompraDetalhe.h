@@ -35,9 +35,10 @@ class TF_CotacaoCompraDetalheFechamento;
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
-// closing, notes, credits) follow the stage rules in their "permitido" property and stay
+// notes, credits) follow the stage rules in their "permitido" property and stay
 // disabled. The winner button and each panel's winner buttons work (determining, clearing,
-// changing and adding winners with their justifications).
+// changing and adding winners with their justifications), and so does closing the purchase with
+// its closing dialog.
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)

@@ -227,6 +227,15 @@ TEST_F(Closing, closingGeneratesAnOrderPerWinnerAndReleasingNeedsInstalmentsThat
     EXPECT_EQ(asAdmin("select situacao from norva_mat.processo_compra" + where()), "E");
     EXPECT_EQ(listCell("SITUACAO_COMPRA"), "Liberado Aprovação");
     EXPECT_TRUE(findWidget<QCheckBox>("ckbLiberadoAprovacao", list)->isChecked());
+
+    // Released: reopening shows the orders again, with nothing left to release or change.
+    closeAnd([](QWidget* d) {
+        EXPECT_EQ(findWidget<QTabBar>("tcOrdemCompra", d)->count(), 2);
+        EXPECT_FALSE(findWidget<QWidget>("b_EnviarAprovacao", d)->isEnabled());
+        EXPECT_FALSE(findWidget<QWidget>("b_AlterarVencimentos", d)->isEnabled());
+        EXPECT_TRUE(findWidget<QWidget>("b_DesfazerFechamento", d)->isEnabled());
+    });
+    EXPECT_EQ(orders().split("; "), generated);
 }
 
 TEST_F(Closing, aGenerationThatFailsLeavesNoOrderAndTheCaptionsAsTheyWere)
