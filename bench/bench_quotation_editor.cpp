@@ -9,6 +9,7 @@
 // repetitions; "ratio" = screen / statements): the editor's reads (process, parameters, map,
 // and per participant its header, payment conditions and homologation), and for 2 and 3 the
 // same writes (routines inside a transaction that is rolled back) followed by those reads.
+// With NORVA_TEST_ARTIFACTS set, the editor as it first opened is saved there as editor-50x500.png.
 
 #include "BenchScreens.h"
 #include "db/SqlText.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
-#include <QProcess>
 #include <QTableView>
 
 #include <libpq-fe.h>
@@ -39,6 +39,7 @@ using namespace norva;
 namespace {
 
 using bench::die;
+using bench::Raw;
 using bench::median;
 using bench::paintedAfter;
 
@@ -46,69 +47,6 @@ constexpr int kParticipants = 50;
 constexpr int kMaterials = 500;
 constexpr int kRepetitions = 3;
 const QString kDatabase = QStringLiteral("norva_bench_editor");
-
-QString schemaTool()
-{
-    return QCoreApplication::applicationDirPath() + "/../tools/norva-db/norva-db";
-}
-
-// The demo (once) and a fresh large process in it: "year/number quotation-id".
-QString makeProcess()
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer t;
-    t.start();
-    p.start(schemaTool(), {"demo", test::clusterConnInfo(kDatabase), "--large-process", QString::number(kParticipants),
-                           QString::number(kMaterials)});
-    if (!p.waitForFinished(1800000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        die("norva-db demo --large-process failed");
-    const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    std::printf("generated process %s (%d x %d) in %.1f s\n", qPrintable(out), kParticipants, kMaterials, t.elapsed() / 1000.0);
-    std::fflush(stdout);
-    return out;
-}
-
-// One of the editor's statements through plain libpq: the text the db layer sends (after the
-// dialect rewrite), its parameters bound by name as text.
-class Raw {
-public:
-    explicit Raw(const QStringList& sql)
-    {
-        const auto rewritten = db::sqltext::rewrite(sql.join('\n'));
-        text_ = rewritten.steps.at(0).text.toStdString();
-        names_ = rewritten.steps.at(0).params;
-    }
-
-    // Runs it and reads every cell; the rows.
-    int run(PGconn* c, const QMap<QString, QString>& values) const
-    {
-        std::vector<QByteArray> storage;
-        for (const QString& n : names_) {
-            const auto v = values.constFind(n.toLower());
-            if (v == values.cend())
-                die("no value for :" + n.toStdString() + " in " + text_.substr(0, 60));
-            storage.push_back(v->toUtf8());
-        }
-        std::vector<const char*> p;
-        for (const auto& s : storage)
-            p.push_back(s.constData());
-        PGresult* r = PQexecParams(c, text_.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-            die(text_.substr(0, 80), c);
-        size_t sink = 0;
-        for (int i = 0; i < PQntuples(r); ++i)
-            for (int j = 0; j < PQnfields(r); ++j)
-                sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
-        const int rows = sink == size_t(-1) ? -1 : PQntuples(r);
-        PQclear(r);
-        return rows;
-    }
-
-private:
-    std::string text_;
-    QStringList names_;
-};
 
 // The editor's reads of a process with n participants, through plain libpq; the map's rows.
 class RawEditor {
@@ -226,7 +164,7 @@ int main(int argc, char** argv)
     bench::screenEnvironment();
     QApplication app(argc, argv);
 
-    const QString made = makeProcess();
+    const QString made = bench::largeProcess(kDatabase, kParticipants, kMaterials);
     const QString processo = made.section(' ', 0, 0), cotacao = made.section(' ', 1, 1);
     PGconn* host = bench::buyerSession(kDatabase);
     const QMap<QString, QString> values{
@@ -238,34 +176,18 @@ int main(int argc, char** argv)
         {"data_base", QString::fromStdString(bench::run(host, "select to_char(norva.sysdate(), 'YYYY-MM-DD')"))},
         {"converter", "N"},
     };
-    test::ModuleLoader module;
-    module.load();
-    test::writeSessionRows(host, {{"SERVER NAME", "local"}, {"USER NAME", "COMPRADOR"}, {"DEFAULT COMPANY", "1"},
-                                  {"LANGUAGE", "1"}});
-    module.DBSync(host);
     PGconn* rawConn = bench::buyerSession(kDatabase);
     RawEditor raw(rawConn, values);
 
-    module.Ex_F_CotacaoCompra(false);
-    QApplication::processEvents();
-    QWidget* list = test::findTopLevel(QStringLiteral("F_CotacaoCompra"));
-    auto* grid = list ? test::findWidget<QTableView>(QStringLiteral("DTVMaintable"), list) : nullptr;
-    if (!grid)
-        die("the list did not open");
+    test::ModuleLoader module;
+    QTableView* grid = bench::openList(module, host);
+    QWidget* list = grid->window();
 
     std::vector<double> mapRaw, open, openRaw, add, addRaw, remove, removeRaw;
     int mapRows = 0;
     for (int i = 0; i < kRepetitions; ++i) {
         // The list stands on the large process.
-        int row = -1;
-        for (int r = 0; r < grid->model()->rowCount() && row < 0; ++r)
-            for (int c = 0; c < grid->model()->columnCount() && row < 0; ++c)
-                if (grid->model()->headerData(c, Qt::Horizontal, Qt::UserRole + 3).toString().compare("PROCESSO_COMPRA", Qt::CaseInsensitive) == 0 &&
-                    grid->model()->index(r, c).data(Qt::UserRole).toString() == processo)
-                    row = r;
-        if (row < 0)
-            die("the list does not show process " + processo.toStdString());
-        grid->setCurrentIndex(grid->model()->index(row, 1));
+        bench::standOn(grid, processo);
         // The supplier that joins: the first active one not taking part (the one removed in
         // the repetition before, after the first).
         const QString spare = QString::fromStdString(bench::run(
@@ -285,6 +207,9 @@ int main(int argc, char** argv)
             auto* map = test::findWidget<QTableView>(QStringLiteral("DTVMaterial"), editor);
             open.push_back(paintedAfter(map->viewport(), t));
             ok = ok && visiblePanels(editor) == kParticipants && map->model()->rowCount() == kMaterials;
+            // A picture of the editor as it opened, when asked for (NORVA_TEST_ARTIFACTS).
+            if (const QString dir = qEnvironmentVariable("NORVA_TEST_ARTIFACTS"); i == 0 && !dir.isEmpty())
+                editor->grab().save(dir + "/editor-50x500.png");
 
             t.start();
             QMetaObject::invokeMethod(editor, "InsereFornecedor", Qt::DirectConnection,

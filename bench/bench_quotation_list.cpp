@@ -8,7 +8,7 @@
 // the host loads it (Qt offscreen):
 //   1. the list opened (Ex_F_CotacaoCompra) until its grid has painted;
 //   2. a situation box toggled ("Recebidas" on and off again) until painted;
-//   3. the period changed (start 60 days back, "Localiza") until painted;
+//   3. the period changed (start typed 60 days back, the field left) until painted;
 //   4. the editor closed back to the list (B_Sair on an open process) until painted;
 // each against the same statement with the same situations and dates through PQexecParams
 // (median of the repetitions, "ratio" = screen / statement). Then the statement's growth from
@@ -26,7 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -253,19 +253,29 @@ Figures measure(const QString& db)
     f.toggle = median(toggle);
     f.toggleRaw = median(toggleRaw);
 
-    // 3. The period: 60 days back, then 30 again, each by "Localiza".
-    auto* start = test::findWidget<QDateEdit>(QStringLiteral("cxDateEdit1"), list);
-    auto* localiza = test::findWidget<QAbstractButton>(QStringLiteral("B_Localiza"), list);
+    // 3. The period: 60 days back, then 30 again, each typed into the start field and left
+    // with the focus (the field refreshes the list when its date changes).
+    auto* start = test::findWidget<QLineEdit>(QStringLiteral("cxDateEdit1"), list);
+    auto* end = test::findWidget<QLineEdit>(QStringLiteral("cxDateEdit2"), list);
+    if (!start || !end)
+        die("the list has no period fields");
+    list->activateWindow();
+    QApplication::setActiveWindow(list);
     std::vector<double> period, periodRaw;
     raw.setCodes({1});
     for (int i = 0; i < kRepetitions; ++i) {
         for (const int days : {60, 30}) {
             periodRaw.push_back(raw.run(today.addDays(-days), today));
+            const QString typed = today.addDays(-days).toString(QStringLiteral("dd/MM/yyyy"));
             period.push_back(untilPainted([&] {
-                start->setDate(today.addDays(-days));
-                localiza->click();
+                start->setFocus(Qt::MouseFocusReason);
+                start->setText(typed);
+                end->setFocus(Qt::TabFocusReason);
+                QApplication::processEvents(); // the field reads the date once the focus has left
                 return grid->viewport();
             }));
+            if (start->text() != typed || start->hasFocus())
+                die("the period's start field did not take " + typed.toStdString());
         }
     }
     f.period = median(period);

@@ -166,9 +166,139 @@ QDateTime dateTimeFromStamp(qint64 stamp)
 void ColumnStore::clear()
 {
     columns_.clear();
-    result_.reset();
+    results_.clear();
     rows_ = 0;
 }
+
+namespace {
+
+// Parses column c of a result into its typed storage (texts stay in the result).
+void parseColumn(const PGresult* r, int c, int rows, ColumnStore::Column& col)
+{
+    if (col.kind == Kind::Text)
+        return; // read from the result when asked
+    col.nulls.allocate(size_t(rows));
+    std::uint8_t* nulls = col.nulls.data.get();
+    switch (col.kind) {
+    case Kind::Int:
+    case Kind::Bool:
+    case Kind::Date:
+    case Kind::Stamp:
+    case Kind::StampTz: {
+        col.ints.allocate(size_t(rows));
+        qint64* out = col.ints.data.get();
+        for (int i = 0; i < rows; ++i) {
+            nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+            if (nulls[i]) {
+                out[i] = 0;
+                continue;
+            }
+            const char* s = PQgetvalue(r, i, c);
+            const int len = PQgetlength(r, i, c);
+            const char* p = s;
+            const char* end = s + len;
+            bool ok = true;
+            switch (col.kind) {
+            case Kind::Int:
+                ok = std::from_chars(p, end, out[i]).ec == std::errc();
+                break;
+            case Kind::Bool:
+                out[i] = (len > 0 && s[0] == 't') ? 1 : 0;
+                break;
+            case Kind::Date:
+                if (isInfinity(s, len)) {
+                    nulls[i] = 1; // no QDate can hold it
+                    break;
+                }
+                ok = parseDatePart(p, end, endsWithBc(s, len), out[i]);
+                break;
+            case Kind::Stamp:
+            case Kind::StampTz: {
+                if (isInfinity(s, len)) {
+                    nulls[i] = 1;
+                    break;
+                }
+                qint64 jd = 0, ms = 0, zone = 0;
+                ok = parseDatePart(p, end, endsWithBc(s, len), jd) && p < end && *p++ == ' '
+                    && parseTimePart(p, end, ms);
+                if (ok && col.kind == Kind::StampTz)
+                    ok = parseZone(p, end, zone);
+                if (col.kind == Kind::Stamp)
+                    out[i] = jd * kMsecsPerDay + ms;
+                else
+                    out[i] = (jd - kUnixEpochJulianDay) * kMsecsPerDay + ms - zone * 1000;
+                break;
+            }
+            default:
+                break;
+            }
+            if (!ok)
+                unreadable(r, i, c, s);
+        }
+        break;
+    }
+    case Kind::Float: {
+        col.floats.allocate(size_t(rows));
+        double* out = col.floats.data.get();
+        for (int i = 0; i < rows; ++i) {
+            nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+            if (nulls[i]) {
+                out[i] = 0;
+                continue;
+            }
+            const char* s = PQgetvalue(r, i, c);
+            const int len = PQgetlength(r, i, c);
+            if (std::from_chars(s, s + len, out[i]).ec != std::errc())
+                unreadable(r, i, c, s);
+        }
+        break;
+    }
+    case Kind::Text:
+        break;
+    case Kind::Bytes: {
+        qint64 total = 0;
+        for (int i = 0; i < rows; ++i)
+            total += PQgetlength(r, i, c);
+        if (total > qint64(0xFFFFFFF0u))
+            throw DbError(QStringLiteral("Column %1 holds more than 4 GB of data").arg(QString::fromUtf8(PQfname(r, c))));
+        col.arena.resize(qsizetype(total));
+        col.offsets.allocate(size_t(rows) + 1);
+        char* arena = col.arena.data();
+        quint32* offsets = col.offsets.data.get();
+        quint32 at = 0;
+        for (int i = 0; i < rows; ++i) {
+            offsets[i] = at;
+            nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
+            if (nulls[i])
+                continue;
+            const char* s = PQgetvalue(r, i, c);
+            const int len = PQgetlength(r, i, c);
+            if (len >= 2 && s[0] == '\\' && s[1] == 'x') {
+                for (int k = 2; k + 1 < len; k += 2) {
+                    const int hi = hexValue(s[k]), lo = hexValue(s[k + 1]);
+                    if (hi < 0 || lo < 0)
+                        unreadable(r, i, c, "(binary)");
+                    arena[at++] = char(hi * 16 + lo);
+                }
+            } else {
+                // Escape format (bytea_output = escape): libpq decodes it.
+                size_t n = 0;
+                unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
+                if (!raw)
+                    unreadable(r, i, c, "(binary)");
+                std::memcpy(arena + at, raw, n);
+                at += quint32(n);
+                PQfreemem(raw);
+            }
+        }
+        offsets[rows] = at;
+        col.arena.resize(qsizetype(at));
+        break;
+    }
+    }
+}
+
+} // namespace
 
 void ColumnStore::load(ResultPtr result, const std::vector<Kind>& kinds)
 {
@@ -179,131 +309,31 @@ void ColumnStore::load(ResultPtr result, const std::vector<Kind>& kinds)
     for (int c = 0; c < cols; ++c) {
         Column& col = columns[size_t(c)];
         col.kind = kinds[size_t(c)];
-        if (col.kind == Kind::Text)
-            continue; // read from the result when asked
-        col.nulls.allocate(size_t(rows));
-        std::uint8_t* nulls = col.nulls.data.get();
-        switch (col.kind) {
-        case Kind::Int:
-        case Kind::Bool:
-        case Kind::Date:
-        case Kind::Stamp:
-        case Kind::StampTz: {
-            col.ints.allocate(size_t(rows));
-            qint64* out = col.ints.data.get();
-            for (int i = 0; i < rows; ++i) {
-                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
-                if (nulls[i]) {
-                    out[i] = 0;
-                    continue;
-                }
-                const char* s = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                const char* p = s;
-                const char* end = s + len;
-                bool ok = true;
-                switch (col.kind) {
-                case Kind::Int:
-                    ok = std::from_chars(p, end, out[i]).ec == std::errc();
-                    break;
-                case Kind::Bool:
-                    out[i] = (len > 0 && s[0] == 't') ? 1 : 0;
-                    break;
-                case Kind::Date:
-                    if (isInfinity(s, len)) {
-                        nulls[i] = 1; // no QDate can hold it
-                        break;
-                    }
-                    ok = parseDatePart(p, end, endsWithBc(s, len), out[i]);
-                    break;
-                case Kind::Stamp:
-                case Kind::StampTz: {
-                    if (isInfinity(s, len)) {
-                        nulls[i] = 1;
-                        break;
-                    }
-                    qint64 jd = 0, ms = 0, zone = 0;
-                    ok = parseDatePart(p, end, endsWithBc(s, len), jd) && p < end && *p++ == ' '
-                        && parseTimePart(p, end, ms);
-                    if (ok && col.kind == Kind::StampTz)
-                        ok = parseZone(p, end, zone);
-                    if (col.kind == Kind::Stamp)
-                        out[i] = jd * kMsecsPerDay + ms;
-                    else
-                        out[i] = (jd - kUnixEpochJulianDay) * kMsecsPerDay + ms - zone * 1000;
-                    break;
-                }
-                default:
-                    break;
-                }
-                if (!ok)
-                    unreadable(r, i, c, s);
-            }
-            break;
-        }
-        case Kind::Float: {
-            col.floats.allocate(size_t(rows));
-            double* out = col.floats.data.get();
-            for (int i = 0; i < rows; ++i) {
-                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
-                if (nulls[i]) {
-                    out[i] = 0;
-                    continue;
-                }
-                const char* s = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                if (std::from_chars(s, s + len, out[i]).ec != std::errc())
-                    unreadable(r, i, c, s);
-            }
-            break;
-        }
-        case Kind::Text:
-            break;
-        case Kind::Bytes: {
-            qint64 total = 0;
-            for (int i = 0; i < rows; ++i)
-                total += PQgetlength(r, i, c);
-            if (total > qint64(0xFFFFFFF0u))
-                throw DbError(QStringLiteral("Column %1 holds more than 4 GB of data").arg(QString::fromUtf8(PQfname(r, c))));
-            col.arena.resize(qsizetype(total));
-            col.offsets.allocate(size_t(rows) + 1);
-            char* arena = col.arena.data();
-            quint32* offsets = col.offsets.data.get();
-            quint32 at = 0;
-            for (int i = 0; i < rows; ++i) {
-                offsets[i] = at;
-                nulls[i] = std::uint8_t(PQgetisnull(r, i, c));
-                if (nulls[i])
-                    continue;
-                const char* s = PQgetvalue(r, i, c);
-                const int len = PQgetlength(r, i, c);
-                if (len >= 2 && s[0] == '\\' && s[1] == 'x') {
-                    for (int k = 2; k + 1 < len; k += 2) {
-                        const int hi = hexValue(s[k]), lo = hexValue(s[k + 1]);
-                        if (hi < 0 || lo < 0)
-                            unreadable(r, i, c, "(binary)");
-                        arena[at++] = char(hi * 16 + lo);
-                    }
-                } else {
-                    // Escape format (bytea_output = escape): libpq decodes it.
-                    size_t n = 0;
-                    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &n);
-                    if (!raw)
-                        unreadable(r, i, c, "(binary)");
-                    std::memcpy(arena + at, raw, n);
-                    at += quint32(n);
-                    PQfreemem(raw);
-                }
-            }
-            offsets[rows] = at;
-            col.arena.resize(qsizetype(at));
-            break;
-        }
-        }
+        col.sourceColumn = c;
+        parseColumn(r, c, rows, col);
     }
     columns_ = std::move(columns);
-    result_ = std::move(result);
+    results_.clear();
+    results_.push_back(std::move(result));
     rows_ = rows;
+}
+
+void ColumnStore::appendColumns(ResultPtr result, const std::vector<std::pair<int, Kind>>& columns)
+{
+    const PGresult* r = result.get();
+    if (PQntuples(r) != rows_)
+        throw DbError(QStringLiteral("A joined statement returned %1 rows for %2").arg(PQntuples(r)).arg(rows_));
+    std::vector<Column> added(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Column& col = added[i];
+        col.kind = columns[i].second;
+        col.source = int(results_.size());
+        col.sourceColumn = columns[i].first;
+        parseColumn(r, columns[i].first, rows_, col);
+    }
+    for (Column& col : added)
+        columns_.push_back(std::move(col));
+    results_.push_back(std::move(result));
 }
 
 QVariant ColumnStore::value(int row, int col) const
@@ -311,9 +341,10 @@ QVariant ColumnStore::value(int row, int col) const
     const Column& c = columns_[size_t(col)];
     const size_t i = size_t(row);
     if (c.kind == Kind::Text) {
-        if (PQgetisnull(result_.get(), row, col))
+        const PGresult* r = results_[size_t(c.source)].get();
+        if (PQgetisnull(r, row, c.sourceColumn))
             return {};
-        return QVariant(QString::fromUtf8(PQgetvalue(result_.get(), row, col), PQgetlength(result_.get(), row, col)));
+        return QVariant(QString::fromUtf8(PQgetvalue(r, row, c.sourceColumn), PQgetlength(r, row, c.sourceColumn)));
     }
     if (c.nulls[i])
         return {};

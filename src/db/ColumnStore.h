@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 typedef struct pg_result PGresult;
@@ -50,11 +51,16 @@ public:
         QByteArray arena;
         Cells<quint32> offsets; // cell k is arena[offsets[k], offsets[k + 1])
         Cells<std::uint8_t> nulls;
+        int source = 0;       // the result the column came from (texts are read there)
+        int sourceColumn = 0; // its column in that result
     };
 
     void clear();
     // Takes a text-format result and parses its rows; kinds gives each column's storage.
     void load(ResultPtr result, const std::vector<Kind>& kinds);
+    // Adds columns of another result holding the same rows in the same order: (column of that
+    // result, storage kind) each.
+    void appendColumns(ResultPtr result, const std::vector<std::pair<int, Kind>>& columns);
 
     int rowCount() const { return rows_; }
     int columnCount() const { return int(columns_.size()); }
@@ -64,7 +70,7 @@ public:
 
 private:
     std::vector<Column> columns_;
-    ResultPtr result_;
+    std::vector<ResultPtr> results_;
     int rows_ = 0;
 };
 

@@ -23,9 +23,13 @@ template struct ImplAccess<&Query::d_>;
 
 QByteArray detail::ColumnStore::serverText(int row, int col) const
 {
-    if (!result_ || PQgetisnull(result_.get(), row, col))
+    if (col < 0 || col >= int(columns_.size()))
         return {};
-    return QByteArray(PQgetvalue(result_.get(), row, col), PQgetlength(result_.get(), row, col));
+    const Column& c = columns_[size_t(col)];
+    const PGresult* r = size_t(c.source) < results_.size() ? results_[size_t(c.source)].get() : nullptr;
+    if (!r || PQgetisnull(r, row, c.sourceColumn))
+        return {};
+    return QByteArray(PQgetvalue(r, row, c.sourceColumn), PQgetlength(r, row, c.sourceColumn));
 }
 
 QString exactTextAt(const Query& query, int row, int fieldIndex)

@@ -137,6 +137,15 @@ void Field::clear()
     setValue(QVariant());
 }
 
+void Field::setDisplayFormat(const QString& f)
+{
+    if (f == displayFormat_)
+        return;
+    displayFormat_ = f;
+    if (query_)
+        query_->displayFormatChanged();
+}
+
 QString Field::displayText() const
 {
     return detail::displayText(value(), type_, displayFormat_);

@@ -2,10 +2,13 @@
 
 #include "db/DisplayFormat.h"
 #include "db/QueryImpl.h"
+#include "db/ScopeExit.h"
 #include "db/SqlText.h"
 #include "db/Values.h"
 
 #include <libpq-fe.h>
+
+#include <cstring>
 
 namespace norva::db {
 
@@ -117,28 +120,45 @@ void Query::Impl::clearData()
 
 // Reads a result into the column store and (re)builds the fields, reusing the Field objects of
 // the last open by name so that their display settings and handlers survive a reopen.
-void Query::Impl::load(ResultPtr result, Connection& c)
+void Query::Impl::load(ResultPtr result, Connection& c, std::vector<ResultPtr> joined)
 {
     const PGresult* r = result.get();
     // Everything that can fail comes first, so that a failure leaves the dataset as it was.
-    const int cols = PQnfields(r);
-    std::vector<QString> names(static_cast<size_t>(cols));
-    std::vector<DataType> types(static_cast<size_t>(cols));
-    std::vector<detail::Kind> kinds(static_cast<size_t>(cols));
-    for (int i = 0; i < cols; ++i) {
-        const unsigned int oid = PQftype(r, i);
-        names[size_t(i)] = QString::fromUtf8(PQfname(r, i));
-        types[size_t(i)] = c.dataTypeOf(oid);
-        kinds[size_t(i)] = detail::kindOf(types[size_t(i)], oid == 1184);
+    const int mainCols = PQnfields(r);
+    std::vector<QString> names;
+    std::vector<DataType> types;
+    std::vector<detail::Kind> kinds;
+    std::vector<int> sizes;
+    auto describe = [&](const PGresult* res, int i) {
+        const unsigned int oid = PQftype(res, i);
+        names.push_back(QString::fromUtf8(PQfname(res, i)));
+        types.push_back(c.dataTypeOf(oid));
+        kinds.push_back(detail::kindOf(types.back(), oid == 1184));
+        const int mod = PQfmod(res, i);
+        sizes.push_back((types.back() == DataType::Text && mod > 4) ? mod - 4 : 0); // varchar(n) / char(n)
+    };
+    for (int i = 0; i < mainCols; ++i)
+        describe(r, i);
+    // Columns of the joined results that no earlier result named.
+    std::vector<std::vector<std::pair<int, detail::Kind>>> extra(joined.size());
+    for (size_t j = 0; j < joined.size(); ++j) {
+        const PGresult* e = joined[j].get();
+        for (int i = 0; i < PQnfields(e); ++i) {
+            const QString name = QString::fromUtf8(PQfname(e, i));
+            bool known = false;
+            for (const QString& n : names)
+                known = known || n.compare(name, Qt::CaseInsensitive) == 0;
+            if (known)
+                continue;
+            describe(e, i);
+            extra[j].emplace_back(i, kinds.back());
+        }
     }
-    // Read before the result moves into the store.
-    std::vector<int> sizes(static_cast<size_t>(cols));
-    for (int i = 0; i < cols; ++i) {
-        const int mod = PQfmod(r, i);
-        sizes[size_t(i)] = (types[size_t(i)] == DataType::Text && mod > 4) ? mod - 4 : 0; // varchar(n) / char(n)
-    }
+    const int cols = int(names.size());
     detail::ColumnStore fresh;
-    fresh.load(std::move(result), kinds);
+    fresh.load(std::move(result), std::vector<detail::Kind>(kinds.begin(), kinds.begin() + mainCols));
+    for (size_t j = 0; j < joined.size(); ++j)
+        fresh.appendColumns(std::move(joined[j]), extra[j]);
 
     std::vector<std::unique_ptr<Field>> pool = std::move(retired);
     for (auto& f : q->fields_)
@@ -294,6 +314,34 @@ Param& Query::paramByName(const QString& name)
     return params_.byName(name);
 }
 
+void Query::setJoinedSql(const std::vector<QStringList>& statements)
+{
+    close();
+    joinedSql_ = statements;
+}
+
+std::vector<ResultPtr> Query::Impl::runJoined(Connection& c, const PGresult* main)
+{
+    std::vector<ResultPtr> out;
+    for (const QStringList& lines : q->joinedSql_) {
+        const QString text = lines.join(QLatin1Char('\n'));
+        ResultPtr e = c.execute(text, q->params_);
+        if (PQresultStatus(e.get()) != PGRES_TUPLES_OK)
+            throw DbError(QStringLiteral("The statement returns no records"), {}, {}, text);
+        // Same rows in the same order: the key of every row agrees (data changed in between
+        // would misalign them).
+        const int rows = PQntuples(main);
+        bool same = PQntuples(e.get()) == rows && PQnfields(e.get()) > 0;
+        for (int i = 0; same && i < rows; ++i)
+            same = PQgetisnull(main, i, 0) == PQgetisnull(e.get(), i, 0) &&
+                   std::strcmp(PQgetvalue(main, i, 0), PQgetvalue(e.get(), i, 0)) == 0;
+        if (!same)
+            throw DbError(QStringLiteral("The data changed while it was being read; please try again"), {}, {}, text);
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
 void Query::open()
 {
     if (active())
@@ -303,7 +351,8 @@ void Query::open()
     ResultPtr r = c.execute(sqlText(), params_);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DbError(QStringLiteral("The statement returns no records"), {}, {}, sqlText());
-    d_->load(std::move(r), c);
+    std::vector<ResultPtr> joined = d_->runJoined(c, r.get());
+    d_->load(std::move(r), c, std::move(joined));
     c.attach(this);
     d_->attachedTo = &c;
     state_ = State::Browse;
@@ -315,9 +364,26 @@ void Query::open()
         emit dataReset();
         emit stateChanged();
     });
-    Impl::fire(afterOpen, *this);
+    {
+        opening_ = true;
+        formatsChanged_ = false;
+        ScopeExit fim([this] { opening_ = false; });
+        Impl::fire(afterOpen, *this);
+    }
+    if (formatsChanged_ && active())
+        d_->notify([&] { emit currentChanged(cursor_); });
     if (!isEmpty())
         Impl::fire(afterScroll, *this);
+}
+
+void Query::displayFormatChanged()
+{
+    // Grids read the format when they paint; controls showing the current record were filled
+    // already and are told once.
+    if (opening_)
+        formatsChanged_ = true;
+    else if (active())
+        d_->notify([&] { emit currentChanged(cursor_); });
 }
 
 void Query::close()
@@ -361,7 +427,8 @@ void Query::refresh()
     ResultPtr r = c.execute(sqlText(), params_);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DbError(QStringLiteral("The statement returns no records"), {}, {}, sqlText());
-    d_->load(std::move(r), c);
+    std::vector<ResultPtr> joined = d_->runJoined(c, r.get());
+    d_->load(std::move(r), c, std::move(joined));
 
     int row = -1;
     if (!keep.empty() && keep.size() == fields_.size()) {

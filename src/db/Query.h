@@ -48,7 +48,8 @@ public:
 
     // Display: format as the grids show it (",0.00" for money, "dd/mm/yyyy" for dates).
     QString displayFormat() const { return displayFormat_; }
-    void setDisplayFormat(const QString& f) { displayFormat_ = f; }
+    // A changed format is shown at once by the controls on the current record.
+    void setDisplayFormat(const QString& f);
     QString displayText() const;
     QString displayLabel() const { return label_.isEmpty() ? name_ : label_; }
     void setDisplayLabel(const QString& l) { label_ = l; }
@@ -114,6 +115,12 @@ public:
     QString sqlText() const { return sql_.join('\n'); }
     void addSql(const QString& line);
     void clearSql();
+    // Statements whose columns extend the main statement's rows, for results wider than the
+    // server's column limit: run after it with the same parameters, each returning the same rows
+    // in the same order with the same first column (the key, checked row by row). Their columns
+    // not named in an earlier result are appended. Changing them closes the dataset.
+    void setJoinedSql(const std::vector<QStringList>& statements);
+    const std::vector<QStringList>& joinedSql() const { return joinedSql_; }
 
     Params& params() { return params_; }
     Param& paramByName(const QString& name); // throws DbError when the statement has no such name
@@ -217,12 +224,17 @@ private:
     QString databaseName_;
     Connection* connection_ = nullptr;
     QStringList sql_;
+    std::vector<QStringList> joinedSql_;
     Params params_;
     std::vector<std::unique_ptr<Field>> fields_;
     State state_ = State::Inactive;
     int cursor_ = -1;
     bool eof_ = true;
     bool bof_ = true;
+    // Display formats set by afterOpen are shown once, when it returns.
+    bool opening_ = false;
+    bool formatsChanged_ = false;
+    void displayFormatChanged();
     int rowsAffected_ = 0;
     bool cachedUpdates_ = false;
     UpdateSql* updateObject_ = nullptr;

@@ -92,7 +92,10 @@ struct Query::Impl {
 
     void rebuildVisible();
     int rowOf(Query::Bookmark id) const;
-    void load(ResultPtr result, Connection& c);
+    // Runs the joined statements after the main one, checking they hold the same rows.
+    std::vector<ResultPtr> runJoined(Connection& c, const PGresult* main);
+    // The main result and the results of the joined statements, in order.
+    void load(ResultPtr result, Connection& c, std::vector<ResultPtr> joined = {});
     void clearData();
 
     // Signals reach views only while controls are enabled.

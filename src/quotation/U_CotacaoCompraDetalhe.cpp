@@ -114,6 +114,7 @@ void TF_CotacaoCompraDetalhe::criaDatasets()
     DS_Material = new fw::TDataSource(this, Q_Material);
     DS_Material->setObjectName(QStringLiteral("DS_Material"));
     Mapa = new TMapaCotacao(this, Q_Material);
+    Mapa->JustificaQuantidade = [this](int k) { return JustificaQuantidade(k); };
     Q_Parametros = fw::NewQuery(this, QStringLiteral("Q_Parametros"), dados::Parametros());
     Q_VerificaConversao = fw::NewQuery(this, QStringLiteral("Q_VerificaConversao"), dados::VerificaConversao());
     Q_ExisteVencedor = fw::NewQuery(this, QStringLiteral("Q_ExisteVencedor"), dados::ExisteVencedor());
@@ -163,10 +164,13 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     DBEdit_ProcessoCompra->setReadOnly(true);
     DBEdit_ProcessoCompra->setFocusPolicy(Qt::NoFocus);
     DBEdit_ProcessoCompra->setMaximumWidth(110);
+    // Year and number stay whole when the window is narrow: the description gives way instead.
+    DBEdit_ProcessoCompra->setMinimumWidth(
+        DBEdit_ProcessoCompra->fontMetrics().horizontalAdvance(QStringLiteral("0000/00000")) + 16);
     DBEdit_Descricao = edit("DBEdit_Descricao", "DESCRICAO");
     DBEdit_Descricao->setMaxLength(200);
     // Room for a description as buyers write them, whatever room the rest of the header takes.
-    DBEdit_Descricao->setMinimumWidth(DBEdit_Descricao->fontMetrics().horizontalAdvance(QString(45, QLatin1Char('M'))) / 2);
+    DBEdit_Descricao->setMinimumWidth(DBEdit_Descricao->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('M'))) / 2);
     DBEdit_LocalEntrega = edit("DBEdit_LocalEntrega", "SEQUENCIAL_LOCAL_ENTREGA");
     DBEdit_LocalEntrega->setMaximumWidth(70);
     DBEdit_LocalEntrega->OnExit = [this](QObject*) { DBEdit_LocalEntregaExit(); };
@@ -174,6 +178,8 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     b_Local = botaoIcone(painel, "b_Local", QStringLiteral("Pesquisa"), QStyle::SP_FileDialogContentsView);
     onClick(b_Local, [this] { b_LocalClick(); });
     DBText_DescricaoLocal = text("DBText_DescricaoLocal", "DESCRICAO_LOCAL");
+    // A long place name is cut rather than pushing the header wider than the window.
+    DBText_DescricaoLocal->setMinimumWidth(40);
     DBText_DataAbertura = text("DBText_DataAbertura", "DATA_ABERTURA");
     lbOrdemCompra = new QLabel(QStringLiteral("Ordem Compra"), painel);
     lbOrdemCompra->setObjectName(QStringLiteral("lbOrdemCompra"));
@@ -396,12 +402,21 @@ bool TF_CotacaoCompraDetalhe::temOrdemCompra()
 
 void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
 {
+    // A price row being typed is never dropped by a rebuild: it is saved first (a refusal stops
+    // the action), unless winners exist, when no price change is taken.
+    if (Q_Material->active() && Q_Material->state() == State::Edit) {
+        if (temVencedor())
+            Q_Material->cancel();
+        else
+            Mapa->GravaPendente();
+    }
     FConsultandoMaterial = true;
     ScopeExit fim([this] { FConsultandoMaterial = false; });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
     Q_Material->setSql(MontarSqlMaterial(n));
+    Q_Material->setJoinedSql(MontarSqlMaterialContinuacao(n));
     Q_Material->paramByName(QStringLiteral("ano_processo")).setAsFloat(campoLista("ANO_PROCESSO").toDouble());
     Q_Material->paramByName(QStringLiteral("numero_processo")).setAsFloat(campoLista("NUMERO_PROCESSO").toDouble());
     if (n > 0) {
@@ -975,12 +990,6 @@ const QString kOutroUsuarioApurou = QStringLiteral(
     "Atualizar sua tela! ");
 } // namespace
 
-void TF_CotacaoCompraDetalhe::postaMaterialPendente()
-{
-    if (Q_Material->active() && Q_Material->state() != State::Browse)
-        Q_Material->post();
-}
-
 void TF_CotacaoCompraDetalhe::AtualizaDadosMateriais()
 {
     const QVariant material = Q_Material->active() && !Q_Material->isEmpty()
@@ -1070,8 +1079,8 @@ void TF_CotacaoCompraDetalhe::obtemVencedores()
         t.commit();
         gravado = true;
     });
+    // The panels' headers are as they were; their grids show the map's winners.
     Q_Material->first();
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -1087,7 +1096,6 @@ void TF_CotacaoCompraDetalhe::limpaVencedores()
     });
     operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
     gravado = true;
-    OpenQueryFornecedor();
     AplicaEstagio();
 }
 
@@ -1096,7 +1104,7 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     TPainelFornecedor* p = painel(k);
     if (!p || !p->temLinha())
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     if (Q_Material->isEmpty())
         return;
@@ -1112,11 +1120,23 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     dialogo->exec();
 }
 
+bool TF_CotacaoCompraDetalhe::JustificaQuantidade(int k)
+{
+    TPainelFornecedor* p = painel(k);
+    if (!p || !p->temLinha())
+        return false;
+    auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
+    dialogo->QueryFornecedor = p->Q_Fornecedor;
+    dialogo->vencedor = false;
+    dialogo->exec();
+    return v_informouJustificativa;
+}
+
 void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
 {
     if (!painel(k))
         return;
-    postaMaterialPendente();
+    Mapa->GravaPendente();
     AtualizaDadosMateriais();
     const bool variosVencedores = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
                                   Q_Parametros->fieldByName(QStringLiteral("PERMITE_VARIOS_VENCEDORES")).asInteger() == 1;

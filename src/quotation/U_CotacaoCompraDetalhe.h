@@ -154,6 +154,9 @@ public:
     void AlterarVencedor(int k);
     // Adds or removes winners of the current material, where the company allows several.
     void AdicionarRemoverVencedor(int k);
+    // Asks participant k's justification of a purchase quantity different from the requested
+    // one (the map's check of a saved row): true when one was stored.
+    bool JustificaQuantidade(int k);
     // Rebuilds the map and stands on the same material again.
     void AtualizaDadosMateriais();
     // A column of the list's current row (the process).
@@ -190,7 +193,6 @@ private:
     double idCotacao() const;
     void obtemVencedores();
     void limpaVencedores();
-    void postaMaterialPendente();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
     // Ticks "Liberado Aprovação" in the list and relocates the process there.

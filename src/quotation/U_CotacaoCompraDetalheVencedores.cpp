@@ -15,6 +15,7 @@
 #include <QStyleOptionViewItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -124,6 +125,31 @@ void TF_CotacaoCompraDetalheVencedores::FormShow()
     Q_Vencedores->open();
     Q_Vencedores->fieldByName(QStringLiteral("QUANTIDADE")).setDisplayFormat(QStringLiteral(",0.00"));
     DTVVencedores->setFocus();
+}
+
+bool TF_CotacaoCompraDetalheVencedores::FormKeyEnter(QWidget* focus)
+{
+    if (!focus || (focus != DTVVencedores && !DTVVencedores->isAncestorOf(focus)))
+        return TFilter::FormKeyEnter(focus);
+    const QAbstractItemModel* m = DTVVencedores->model();
+    const QModelIndex atual = DTVVencedores->currentIndex();
+    int linha = std::max(0, atual.row());
+    int coluna = atual.isValid() ? atual.column() + 1 : 0;
+    for (int passos = 0; passos < 2 * m->columnCount(); ++passos, ++coluna) {
+        if (coluna >= m->columnCount()) {
+            if (linha + 1 >= m->rowCount())
+                break;
+            ++linha;
+            coluna = 0;
+        }
+        if (!DTVVencedores->isColumnHidden(coluna)) {
+            // Moving on commits the cell being typed, which posts the row.
+            DTVVencedores->setCurrentIndex(m->index(linha, coluna));
+            DTVVencedores->setFocus();
+            break;
+        }
+    }
+    return true;
 }
 
 void TF_CotacaoCompraDetalheVencedores::gravaQuantidade()

@@ -33,6 +33,9 @@ public:
     fw::TcxGrid* cxGridVencedores = nullptr;
     fw::TcxGridDBTableView* DTVVencedores = nullptr;
 
+    // Enter in the grid moves to the next cell (past the last one, to the next row).
+    bool FormKeyEnter(QWidget* focus) override;
+
     // The editor's material and the quotation, as the dialog read them when shown.
     double material() const { return material_; }
     double idCotacao() const { return idCotacao_; }

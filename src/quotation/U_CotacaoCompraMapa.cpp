@@ -10,6 +10,8 @@
 #include "quotation/U_MapaPrecos.h"
 #include "quotation/U_MapaValidacao.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolTip>
@@ -65,8 +68,10 @@ QString col(const char* base, int k)
 
 } // namespace
 
-QStringList MontarSqlMaterial(int n)
+QStringList MontarSqlMaterial(int n, int de, int ate)
 {
+    if (ate < 0)
+        ate = n;
     QStringList s;
     const QString processo = QStringLiteral("ano_processo = :ano_processo AND %1numero_processo = :numero_processo");
 
@@ -79,7 +84,7 @@ QStringList MontarSqlMaterial(int n)
     s << QStringLiteral("SELECT /*PRG#7131*/ Y.*,")
       << QStringLiteral("       SUM(Y.menor_valor) OVER () total_menor_valor,")
       << QStringLiteral("       COUNT(Y.id_tipo_material_brc) OVER () itens_brc_rastreado");
-    for (int k = 1; k <= n; ++k) {
+    for (int k = de; k <= ate; ++k) {
         const QString v = QStringLiteral("Y.") + col("valor_total_convertido", k);
         s << QStringLiteral("      ,CASE WHEN %1 = 0 THEN NULL WHEN %1 = Y.menor_valor THEN 0"
                             " WHEN %1 > Y.menor_valor THEN (%1 - Y.menor_valor) * 100 / Y.menor_valor"
@@ -97,7 +102,7 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("               MAX(UC.valor_unitario) valor_ultima_compra,")
       << QStringLiteral("               MAX(UC.data_entrada) data_ultima_compra,")
       << QStringLiteral("               MAX(X.vencedor) vencedor, MAX(X.menor_valor) menor_valor");
-    for (int k = 1; k <= n; ++k)
+    for (int k = de; k <= ate; ++k)
         for (const ColunaV& c : kColunas)
             s << QStringLiteral("              ,MAX(X.%1) %1").arg(col(c.nome, k));
 
@@ -129,7 +134,7 @@ QStringList MontarSqlMaterial(int n)
     } else {
         s << QStringLiteral("                       0 vencedor, 0 menor_valor");
     }
-    for (int k = 1; k <= n; ++k)
+    for (int k = de; k <= ate; ++k)
         for (const ColunaV& c : kColunas)
             s << QStringLiteral("                      ,MAX(V.%1) %1").arg(col(c.nome, k));
     s << QStringLiteral("                  FROM norva_mat.solicitacao_compra S")
@@ -137,10 +142,10 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("                  JOIN norva_mat.cotacao_compra C ON C.ano_processo = S.ano_processo"
                         " AND C.numero_processo = S.numero_processo")
       << QStringLiteral("                  LEFT JOIN norva_mat.brc_tipo_material B ON B.id_tipo_material_brc = M.id_tipo_material_brc");
-    if (n > 0) {
+    if (ate >= de) {
         // One row per offered item of the process, its values in the columns of its participant.
         s << QStringLiteral("                  LEFT JOIN (SELECT CM.codigo_material");
-        for (int k = 1; k <= n; ++k)
+        for (int k = de; k <= ate; ++k)
             for (const ColunaV& c : kColunas)
                 s << QStringLiteral("                                   ,CASE WHEN CF.ordem = %1 THEN %2 ELSE %3 END %4")
                          .arg(QString::number(k), QString::fromLatin1(c.valor), QString::fromLatin1(c.filler),
@@ -177,8 +182,21 @@ QStringList MontarSqlMaterial(int n)
       << QStringLiteral("                                                     WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
       << QStringLiteral("                    ) UC ON UC.codigo_material = X.codigo_material")
       << QStringLiteral("         GROUP BY X.codigo_material) Y")
-      << QStringLiteral(" ORDER BY Y.nome_material");
+      << QStringLiteral(" ORDER BY Y.nome_material, Y.codigo_material");
     return s;
+}
+
+QStringList MontarSqlMaterial(int n)
+{
+    return MontarSqlMaterial(n, 1, std::min(n, kParticipantesPorConsulta));
+}
+
+std::vector<QStringList> MontarSqlMaterialContinuacao(int n)
+{
+    std::vector<QStringList> out;
+    for (int de = kParticipantesPorConsulta + 1; de <= n; de += kParticipantesPorConsulta)
+        out.push_back(MontarSqlMaterial(n, de, std::min(n, de + kParticipantesPorConsulta - 1)));
+    return out;
 }
 
 } // namespace norva::quotation
@@ -279,6 +297,10 @@ void TMapaCotacao::AposAbrir()
         q.field(i).setReadOnly(true);
     for (int k = 1; k <= n_; ++k)
         AplicaEdicao(k);
+    // "Adicionar Vencedor" exists only where the company allows several winners.
+    for (int k = 1; k <= n_; ++k)
+        if (TPainelFornecedor* p = editor_->painel(k))
+            p->btnAlteraVencedor->setVisible(permiteVariosVencedores());
     if (editor_->FInserindoFornecedor)
         return; // the editor rebuilds the map once the participants are in
 
@@ -516,6 +538,7 @@ void TMapaCotacao::LigaGrade(TPainelFornecedor* painel)
     if (grades_[size_t(k - 1)] == v)
         return;
     grades_[size_t(k - 1)] = v;
+    painel->btnAlteraVencedor->setVisible(permiteVariosVencedores());
     v->setEditing(true);
     if (auto* d = qobject_cast<QStyledItemDelegate*>(v->itemDelegate()))
         d->setItemEditorFactory(const_cast<EditoresPreco*>(editoresPreco()));

@@ -30,6 +30,13 @@ class TPainelFornecedor;
 // n > 0 also data_base (the process's opening date) and converter ("S" when the participants
 // quote in more than one currency, "N" otherwise).
 QStringList MontarSqlMaterial(int totalFornecedores);
+// PostgreSQL returns at most 1 664 columns: the map's statement carries the columns of this many
+// participants, and each further group of participants has a statement of its own over the same
+// rows, whose columns the dataset appends (db::Query::setJoinedSql).
+constexpr int kParticipantesPorConsulta = 80;
+std::vector<QStringList> MontarSqlMaterialContinuacao(int totalFornecedores);
+// The statement with the columns of participants de..ate only (each group's statement).
+QStringList MontarSqlMaterial(int totalFornecedores, int de, int ate);
 
 // The per-participant column name: base + "_" + participant number.
 inline QString colunaFornecedor(const QString& base, int k)
@@ -75,7 +82,7 @@ public:
     // participant's unit price or total, empty elsewhere.
     QString Dica(int row, const QString& campo);
     // Background of participant k's price cells on a row.
-    QColor CorCelula(int row, int k) const;
+    Q_INVOKABLE QColor CorCelula(int row, int k) const;
 
     // Participant count the map was built for.
     int participantes() const { return n_; }

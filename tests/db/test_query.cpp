@@ -162,6 +162,39 @@ TEST_F(QueryTest, manyRowsReadBackAsTheServerHasThem)
                      " from generate_series(1, 20000) g"));
 }
 
+// Results wider than the server's column limit come as several statements over the same rows:
+// their new columns are appended (texts and numbers alike, edits included), names already read
+// are not repeated, and statements that disagree on the rows are refused.
+TEST_F(QueryTest, joinedStatementsAppendTheirColumnsToTheSameRows)
+{
+    q.setSqlText("select id, nome from qt_item where qtde is not null or :todos = 1 order by id");
+    q.setJoinedSql({{QStringLiteral("select id, nome, qtde * 2 dobro from qt_item where qtde is not null or :todos = 1 order by id")},
+                    {QStringLiteral("select id, obs, upper(nome) maiusculo from qt_item where qtde is not null or :todos = 1"
+                                    " order by id")}});
+    q.paramByName("todos").setAsInteger(1);
+    q.open();
+    EXPECT_EQ(q.fieldNames(), (QStringList{"id", "nome", "dobro", "obs", "maiusculo"}));
+    ASSERT_EQ(q.recordCount(), 5);
+    q.setRecNo(3);
+    EXPECT_EQ(q.fieldByName("nome").asString(), "Arruela lisa");
+    EXPECT_DOUBLE_EQ(q.fieldByName("dobro").asFloat(), 0.5);
+    EXPECT_EQ(q.fieldByName("obs").asString(), "lote 7");
+    EXPECT_EQ(q.fieldByName("maiusculo").asString(), "ARRUELA LISA");
+    q.setCachedUpdates(true);
+    q.edit();
+    q.fieldByName("obs").setAsString("lote 8");
+    q.post();
+    EXPECT_EQ(q.fieldByName("obs").asString(), "lote 8");
+    EXPECT_EQ(q.fieldByName("obs").oldValue().toString(), "lote 7");
+    q.cancelUpdates();
+
+    // Rows that differ between the statements (another order here) are never matched up.
+    q.close();
+    q.setJoinedSql({{QStringLiteral("select id, qtde from qt_item order by id desc")}});
+    EXPECT_THROW(q.open(), DbError);
+    EXPECT_FALSE(q.active());
+}
+
 TEST_F(QueryTest, navigationMovesOverVisibleRecordsWithEofAndBof)
 {
     q.open();
@@ -578,6 +611,25 @@ TEST_F(QueryTest, fieldSettingsSurviveAReopen)
     EXPECT_EQ(&q.fieldByName("QTDE"), qtde);
     EXPECT_EQ(qtde->displayFormat(), ",0.00");
     EXPECT_EQ(qtde->displayLabel(), "Quantidade");
+}
+
+TEST_F(QueryTest, formatsSetAfterOpeningReachTheControlsOnce)
+{
+    // Controls showing the current record were filled when the data arrived; formats set by
+    // afterOpen (and later ones) must reach them, once per opening.
+    q.afterOpen = [](Query& d) {
+        d.fieldByName("qtde").setDisplayFormat(",0.00");
+        d.fieldByName("obs").setDisplayFormat("");
+        d.fieldByName("id").setDisplayFormat("0");
+    };
+    QSignalSpy current(&q, &Query::currentChanged);
+    q.open();
+    EXPECT_EQ(current.count(), 1);
+    q.close();
+    q.open(); // same formats: nothing to tell
+    EXPECT_EQ(current.count(), 1);
+    q.fieldByName("qtde").setDisplayFormat(",0.000");
+    EXPECT_EQ(current.count(), 2);
 }
 
 TEST_F(QueryTest, refreshKeepsTheCurrentRecordWhereItStillExists)

@@ -9,15 +9,18 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
-#include <algorithm>
+#include <libpq-fe.h>
+
 #include <functional>
 #include <vector>
-#include <libpq-fe.h>
 
 namespace norva::test::quotation {
 
@@ -85,6 +88,21 @@ inline void showEverySituation(QWidget* list)
             box->click();
 }
 
+// Runs a statement on an administrator's connection of its own (rows buyers may not write, a
+// second session holding locks); the first column of the first row.
+inline QString adminSql(const QString& text)
+{
+    static PGconn* admin = openRawConnection();
+    PGresult* r = PQexec(admin, text.toUtf8().constData());
+    QString v;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
+        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
+    PQclear(r);
+    return v;
+}
+
 inline void closeWindow(QWidget* w)
 {
     if (w)
@@ -143,26 +161,49 @@ inline int currentRow(QTableView* v)
     return -1;
 }
 
-// Runs a statement on an administrator's connection (rows buyers may not write, a second
-// session); the first column of the first row.
-inline QString asAdmin(const QString& text)
+// Participant k's price grid in the editor.
+inline QTableView* priceGrid(QWidget* editor, int k)
 {
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
+    return view(editor, qPrintable(QStringLiteral("DTVFor_%1").arg(k)));
+}
+
+// Types a value into a cell the way a buyer does: the cell made current, the editor opened by the
+// first key, the text typed, Enter.
+inline void typeCell(QWidget* editor, int k, int row, const char* base, const QString& value)
+{
+    QTableView* v = priceGrid(editor, k);
+    ASSERT_TRUE(v);
+    const QModelIndex idx = v->model()->index(row, column(v, QStringLiteral("%1_%2").arg(QString::fromLatin1(base)).arg(k)));
+    v->setFocus();
+    v->setCurrentIndex(idx);
+    QApplication::processEvents();
+    QTest::keyClick(v, value.isEmpty() ? Qt::Key_Delete : Qt::Key(value.at(0).unicode()));
+    QWidget* cell = QApplication::focusWidget();
+    ASSERT_TRUE(cell && cell != v) << "no cell editor for " << base;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(cell)) {
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin, value);
+    } else if (auto* line = qobject_cast<QLineEdit*>(cell)) {
+        line->selectAll();
+        QTest::keyClicks(line, value);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// Leaves the price grids for the header: the row typed is saved.
+inline void leaveGrid(QWidget* editor)
+{
+    findWidget<QWidget>("DBEdit_Descricao", editor)->setFocus();
+    QApplication::processEvents();
 }
 
 // Opens the list's process ("year/number") in the editor; `work` runs while it is shown, then it
-// is closed. `more` answers the windows the work opens. Returns the windows seen after the editor.
-inline std::vector<ModalAnswerer::Seen> openInEditor(QWidget* list, const QString& process,
-                                                     const std::function<void(QWidget*)>& work,
-                                                     const std::function<void(ModalAnswerer&)>& more = {})
+// is closed. `more` answers the windows the work opens. Returns every modal window seen: the
+// editor first, then the others (the editor coming back after a window it opened closes is
+// none). Without `more` the work must open no window.
+inline std::vector<ModalAnswerer::Seen> editProcess(QWidget* list, const QString& process, std::function<void(QWidget*)> work,
+                                                    std::function<void(ModalAnswerer&)> more = {})
 {
     QTableView* grid = view(list, "DTVMaintable");
     bool found = false;
@@ -183,9 +224,18 @@ inline std::vector<ModalAnswerer::Seen> openInEditor(QWidget* list, const QStrin
     if (more)
         more(a);
     click(list, "B_Altera");
+    // The answerer's last actions run now, while the editor is closed: none of them may reach
+    // the editor when it is shown again.
     QApplication::processEvents();
+    std::vector<ModalAnswerer::Seen> seen;
+    for (const ModalAnswerer::Seen& s : a.seen())
+        if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
+            seen.push_back(s);
     EXPECT_TRUE(a.done());
-    return {a.seen().begin() + std::min<size_t>(1, a.seen().size()), a.seen().end()};
+    if (!more && seen.size() != 1)
+        for (const ModalAnswerer::Seen& x : seen)
+            ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+    return seen;
 }
 
 } // namespace norva::test::quotation

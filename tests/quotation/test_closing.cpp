@@ -52,13 +52,13 @@ protected:
         sql("set norva.clock_offset = '0 seconds'");
         company("utiliza_normativa_brc = 0, permite_varios_vencedores = 1, tipo_tolerancia_prazo_pagto = 'D',"
                 " valor_tolerancia_prazo_pagto = 5, ativa_validacao_pagamento_oc = 0");
-        asAdmin("delete from norva_mat.parametro_cotacao_participante where id_parametro_materiais = 1");
-        asAdmin("update norva.config_norva set ativa_log_auditoria = 0");
+        adminSql("delete from norva_mat.parametro_cotacao_participante where id_parametro_materiais = 1");
+        adminSql("update norva.config_norva set ativa_log_auditoria = 0");
         // A condition of two instalments, 30 and 60 days, half each.
         if (condicao.isEmpty()) {
-            condicao = asAdmin("insert into norva_mat.condicao_pagamento_compra (descricao) values ('30/60 DIAS TESTE')"
+            condicao = adminSql("insert into norva_mat.condicao_pagamento_compra (descricao) values ('30/60 DIAS TESTE')"
                                 " returning id_condicao_pagamento_compra");
-            asAdmin("insert into norva_mat.condicao_pagamento_compra_item (id_condicao_pagamento_compra,"
+            adminSql("insert into norva_mat.condicao_pagamento_compra_item (id_condicao_pagamento_compra,"
                      " codigo_forma_pagamento, percentual_pagamento) values (" + condicao + ", 7, 50), (" + condicao +
                      ", 12, 50)");
         }
@@ -71,7 +71,7 @@ protected:
 
     static void company(const QString& settings)
     {
-        asAdmin("update norva_mat.parametro_materiais set " + settings + " where codigo_empresa = 1");
+        adminSql("update norva_mat.parametro_materiais set " + settings + " where codigo_empresa = 1");
     }
 
     // A process of company 1 with one requested material per supplier; supplier k offers every
@@ -84,7 +84,7 @@ protected:
             " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'FECHAMENTO', 1, 1)");
         cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
                       ") returning id_cotacao_compra");
-        asAdmin(QStringLiteral("update norva_mat.solicitacao_compra s set ano_processo = %1, numero_processo = %2,"
+        adminSql(QStringLiteral("update norva_mat.solicitacao_compra s set ano_processo = %1, numero_processo = %2,"
                                 " quantidade = 10, codigo_unidade_medida = (select m.codigo_unidade_medida from"
                                 " norva_mat.material m where m.codigo_material = s.codigo_material) where"
                                 " numero_solicitacao in (select min(x.numero_solicitacao) from norva_mat.solicitacao_compra x"
@@ -101,37 +101,37 @@ protected:
                     .arg(suppliers))
                 .split(',');
         for (int k = 1; k <= suppliers; ++k) {
-            const QString id = asAdmin(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
+            const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
                                                        " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega,"
                                                        " id_condicao_pagamento_compra) values (%1, %2, %3, 1, 5, %4)"
                                                        " returning id_cotacao_compra_fornecedor")
                                             .arg(cotacao, codes[k - 1])
                                             .arg(k)
                                             .arg(condicao));
-            asAdmin("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+            adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
         }
         // Material m (by code) costs 10 a unit at its own supplier, 20 elsewhere.
-        asAdmin("update norva_mat.cotacao_compra_material cm set valor_unitario = case when cf.ordem = m.n then 10 else 20"
+        adminSql("update norva_mat.cotacao_compra_material cm set valor_unitario = case when cf.ordem = m.n then 10 else 20"
                  " end, valor_total = case when cf.ordem = m.n then 100 else 200 end, quantidade = 10, quantidade_compra ="
                  " 10 from norva_mat.cotacao_compra_fornecedor cf, (select codigo_material, row_number() over (order by"
                  " codigo_material) n from (select distinct codigo_material from norva_mat.solicitacao_compra where"
                  " ano_processo = " + ano + " and numero_processo = " + numero + ") x) m where"
                  " cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and cf.id_cotacao_compra = " +
                  cotacao + " and m.codigo_material = cm.codigo_material");
-        asAdmin("update norva_mat.cotacao_compra_fornecedor cf set encerrada = 1, valor_total = (select sum(valor_total)"
+        adminSql("update norva_mat.cotacao_compra_fornecedor cf set encerrada = 1, valor_total = (select sum(valor_total)"
                  " from norva_mat.cotacao_compra_material cm where cm.id_cotacao_compra_fornecedor ="
                  " cf.id_cotacao_compra_fornecedor) where id_cotacao_compra = " + cotacao);
-        asAdmin("select norva_mat.pkg_cotacao_compra__apurar_vencedor(" + cotacao + ", null, 'N')");
+        adminSql("select norva_mat.pkg_cotacao_compra__apurar_vencedor(" + cotacao + ", null, 'N')");
         click(list, "B_Localiza");
     }
     QString process() const { return ano + "/" + numero; }
     QString where() const { return " where ano_processo = " + ano + " and numero_processo = " + numero; }
     QString orders() const
     {
-        return asAdmin("select coalesce(string_agg(ano_ordem_compra || '/' || numero_ordem_compra, '; ' order by"
+        return adminSql("select coalesce(string_agg(ano_ordem_compra || '/' || numero_ordem_compra, '; ' order by"
                         " numero_ordem_compra), '') from norva_mat.ordem_compra" + where());
     }
-    void generate() { asAdmin("select norva_mat.pkg_cotacao_compra__gerar_ordem_compra(" + ano + ", " + numero + ")"); }
+    void generate() { adminSql("select norva_mat.pkg_cotacao_compra__gerar_ordem_compra(" + ano + ", " + numero + ")"); }
     QString listCell(const char* field)
     {
         for (int r = 0; r < grid->model()->rowCount(); ++r)
@@ -143,7 +143,11 @@ protected:
     std::vector<ModalAnswerer::Seen> edit(const std::function<void(QWidget*)>& work,
                                           const std::function<void(ModalAnswerer&)>& more = {})
     {
-        return openInEditor(list, process(), work, more);
+        // The editor itself comes first among the windows seen.
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, process(), work, more);
+        if (!seen.empty())
+            seen.erase(seen.begin());
+        return seen;
     }
     // Closes (or reopens) the purchase from the editor; `dialog` works in the closing dialog and
     // `more` answers what it opens.
@@ -201,13 +205,13 @@ TEST_F(Closing, closingGeneratesAnOrderPerWinnerAndReleasingNeedsInstalmentsThat
             EXPECT_TRUE(drawn(part(shot, d, "cxGridCondicao")));
 
             // The second order's instalments a cent short: nothing is released.
-            asAdmin("update norva_mat.pagamento_compra set valor_parcela = valor_parcela - 0.01" + where() +
+            adminSql("update norva_mat.pagamento_compra set valor_parcela = valor_parcela - 0.01" + where() +
                      " and codigo_fornecedor = (select max(codigo_fornecedor) from norva_mat.ordem_compra" + where() +
                      ") and codigo_forma_pagamento = 12");
             click(d, "b_EnviarAprovacao");
-            EXPECT_EQ(asAdmin("select situacao from norva_mat.processo_compra" + where()), "D");
+            EXPECT_EQ(adminSql("select situacao from norva_mat.processo_compra" + where()), "D");
             EXPECT_EQ(tabBar->currentIndex(), 1);
-            asAdmin("update norva_mat.pagamento_compra set valor_parcela = valor_parcela + 0.01" + where() +
+            adminSql("update norva_mat.pagamento_compra set valor_parcela = valor_parcela + 0.01" + where() +
                      " and codigo_fornecedor = (select max(codigo_fornecedor) from norva_mat.ordem_compra" + where() +
                      ") and codigo_forma_pagamento = 12");
             click(d, "b_EnviarAprovacao");
@@ -224,7 +228,7 @@ TEST_F(Closing, closingGeneratesAnOrderPerWinnerAndReleasingNeedsInstalmentsThat
     EXPECT_TRUE(labelShown);
     EXPECT_EQ(shownOrders, orders());
     EXPECT_FALSE(redespacho);
-    EXPECT_EQ(asAdmin("select situacao from norva_mat.processo_compra" + where()), "E");
+    EXPECT_EQ(adminSql("select situacao from norva_mat.processo_compra" + where()), "E");
     EXPECT_EQ(listCell("SITUACAO_COMPRA"), "Liberado Aprovação");
     EXPECT_TRUE(findWidget<QCheckBox>("ckbLiberadoAprovacao", list)->isChecked());
 
@@ -242,14 +246,14 @@ TEST_F(Closing, aGenerationThatFailsLeavesNoOrderAndTheCaptionsAsTheyWere)
 {
     newProcess(1);
     // Parcels adding up to 90 %: the database refuses to generate the instalments.
-    asAdmin("update norva_mat.condicao_pagamento_compra_item set percentual_pagamento = 40 where"
+    adminSql("update norva_mat.condicao_pagamento_compra_item set percentual_pagamento = 40 where"
              " id_condicao_pagamento_compra = " + condicao + " and codigo_forma_pagamento = 12");
     QString after;
     const auto seen = edit([&](QWidget* editor) {
         click(editor, "b_FecharCotacao");
         after = caption(editor, "b_FecharCotacao");
     }, [](ModalAnswerer& a) { a.click("Yes").click("SpeedButton1"); });
-    asAdmin("update norva_mat.condicao_pagamento_compra_item set percentual_pagamento = 50 where"
+    adminSql("update norva_mat.condicao_pagamento_compra_item set percentual_pagamento = 50 where"
              " id_condicao_pagamento_compra = " + condicao);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].objectName, "F_Erro");
@@ -270,7 +274,7 @@ TEST_F(Closing, aStaleScreenIsAskedToReenterAndNothingChanges)
     } cases[] = {
         {"closed by another", false, [&] { generate(); }, "Esta Compra já foi fechada por outro usuário!" + kReenter, true},
         {"reopened by another", true,
-         [&] { asAdmin("select norva_mat.pkg_cotacao_compra__excluir_ordem_compra(" + ano + ", " + numero + ")"); },
+         [&] { adminSql("select norva_mat.pkg_cotacao_compra__excluir_ordem_compra(" + ano + ", " + numero + ")"); },
          "Esta Compra já foi reaberta por outro usuário!" + kReenter, false},
     };
     for (const Case& c : cases) {
@@ -289,7 +293,7 @@ TEST_F(Closing, aStaleScreenIsAskedToReenterAndNothingChanges)
         EXPECT_EQ(before, after);
         EXPECT_EQ(orders().isEmpty(), !c.closedAfter);
         if (!orders().isEmpty())
-            asAdmin("select norva_mat.pkg_cotacao_compra__excluir_ordem_compra(" + ano + ", " + numero + ")");
+            adminSql("select norva_mat.pkg_cotacao_compra__excluir_ordem_compra(" + ano + ", " + numero + ")");
     }
 }
 
@@ -303,7 +307,7 @@ TEST_F(Closing, undoingDeletesEveryOrderWithItsAuditButNeverAnApprovedOne)
                      [&](ModalAnswerer& a) {
                          a.click("Yes").then([&](QWidget* d) {
                              EXPECT_TRUE(findWidget<QWidget>("b_DesfazerFechamento", d)->isEnabled());
-                             asAdmin("update norva_mat.ordem_compra set aprovado = 'S'" + where() +
+                             adminSql("update norva_mat.ordem_compra set aprovado = 'S'" + where() +
                                       " and numero_ordem_compra = (select min(numero_ordem_compra) from"
                                       " norva_mat.ordem_compra" + where() + ")");
                              click(d, "b_DesfazerFechamento");
@@ -314,22 +318,22 @@ TEST_F(Closing, undoingDeletesEveryOrderWithItsAuditButNeverAnApprovedOne)
     EXPECT_EQ(seen[2].text, "A ordem de compra " + both.split("; ")[0] + " já foi aprovada e não pode ser excluída.");
     EXPECT_EQ(orders(), both);
 
-    asAdmin("update norva_mat.ordem_compra set aprovado = null" + where());
+    adminSql("update norva_mat.ordem_compra set aprovado = null" + where());
     // Another buyer's release still in progress: the undo waits for it, is refused and deletes
     // nothing; the release then stands whole.
     seen = edit([&](QWidget* editor) { click(editor, "b_FecharCotacao"); },
                 [&](ModalAnswerer& a) {
                     a.click("Yes").then([&](QWidget* d) {
-                        asAdmin("begin");
-                        asAdmin("select norva_mat.pkg_cotacao_compra__liberar_ordem_compra(" + ano + ", " + numero + ")");
+                        adminSql("begin");
+                        adminSql("select norva_mat.pkg_cotacao_compra__liberar_ordem_compra(" + ano + ", " + numero + ")");
                         click(d, "b_DesfazerFechamento");
-                        asAdmin("commit");
+                        adminSql("commit");
                     }).click("Yes").click("OK");
                 });
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_TRUE(seen[3].text.startsWith("Este processo de compra está sendo alterado por outro usuário!")) << qPrintable(seen[3].text);
     EXPECT_EQ(orders(), both);
-    EXPECT_EQ(asAdmin("select situacao from norva_mat.processo_compra" + where()), "E");
+    EXPECT_EQ(adminSql("select situacao from norva_mat.processo_compra" + where()), "E");
 
     // Released but not approved yet: the undo takes the orders back.
     QString after;
@@ -344,7 +348,7 @@ TEST_F(Closing, undoingDeletesEveryOrderWithItsAuditButNeverAnApprovedOne)
                             "continuar ?");
     EXPECT_EQ(orders(), "");
     EXPECT_EQ(after, kFechar);
-    EXPECT_EQ(asAdmin("select observacao from norva.log_norva where form = 'F_CotacaoCompraDetalhe' and observacao like"
+    EXPECT_EQ(adminSql("select observacao from norva.log_norva where form = 'F_CotacaoCompraDetalhe' and observacao like"
                        " '%" + process() + ".%' order by 1 desc limit 1"),
               "Reaberto a cotaçao do Processo de Compra: " + process() + ".\rExcluída as ordens de compra: " + both);
 }
@@ -355,9 +359,9 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
     generate();
     // The first instalment (30 days) as stored, and the date its terms give.
     const QString first = " and codigo_forma_pagamento = 7";
-    const QString stored = asAdmin("select data_vencimento from norva_mat.pagamento_compra" + where() + first);
+    const QString stored = adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first);
     const QString expected =
-        asAdmin("select norva_fin.pkg_financeiro__vencimento_prorrogado(o.codigo_empresa, (o.data_emissao::timestamp +"
+        adminSql("select norva_fin.pkg_financeiro__vencimento_prorrogado(o.codigo_empresa, (o.data_emissao::timestamp +"
                  " interval '30 days' + (o.previsao_entrega::timestamp - o.data_emissao::timestamp))::oracle.date)::timestamp::date"
                  " from norva_mat.ordem_compra o" + where());
     struct Case {
@@ -375,10 +379,10 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        asAdmin("update norva_mat.pagamento_compra set data_vencimento = '" + stored + "', valor_parcela = 50" + where() +
+        adminSql("update norva_mat.pagamento_compra set data_vencimento = '" + stored + "', valor_parcela = 50" + where() +
                  first);
         company(QStringLiteral("(tipo_tolerancia_prazo_pagto, valor_tolerancia_prazo_pagto) = (%1)").arg(c.tolerance));
-        const QString typed = asAdmin(QStringLiteral("select to_char(date '%1' + %2, 'DD/MM/YYYY')").arg(expected).arg(c.days));
+        const QString typed = adminSql(QStringLiteral("select to_char(date '%1' + %2, 'DD/MM/YYYY')").arg(expected).arg(c.days));
         const auto seen = closeAnd(
             [&](QWidget* d) { click(d, "b_AlterarVencimentos"); },
             [&](ModalAnswerer& a) {
@@ -407,16 +411,16 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
         if (c.refusal.isEmpty()) {
             ASSERT_EQ(seen.size(), 3u);
             const QString date = c.value ? stored
-                                         : asAdmin("select norva_fin.pkg_financeiro__vencimento_prorrogado(1, to_date('" +
+                                         : adminSql("select norva_fin.pkg_financeiro__vencimento_prorrogado(1, to_date('" +
                                                     typed + "', 'DD/MM/YYYY'))");
-            EXPECT_EQ(asAdmin("select data_vencimento from norva_mat.pagamento_compra" + where() + first), date);
-            EXPECT_EQ(asAdmin("select valor_parcela from norva_mat.pagamento_compra" + where() + first),
+            EXPECT_EQ(adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first), date);
+            EXPECT_EQ(adminSql("select valor_parcela from norva_mat.pagamento_compra" + where() + first),
                       c.value ? "60.00" : "50.00");
         } else {
             ASSERT_EQ(seen.size(), 5u);
             EXPECT_EQ(seen[3].text, "Atenção! O prazo médio dos vencimentos ultrapassou o limite de dias de tolerância"
                                     " parametrizado " + c.refusal + " nos parâmetros de Compra.");
-            EXPECT_EQ(asAdmin("select data_vencimento from norva_mat.pagamento_compra" + where() + first), stored);
+            EXPECT_EQ(adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first), stored);
         }
     }
     // A buyer writing to the table directly meets the same rule.
@@ -432,7 +436,7 @@ TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
 {
     newProcess(1);
     generate();
-    const QString supplier = asAdmin("select codigo_fornecedor from norva_mat.ordem_compra" + where());
+    const QString supplier = adminSql("select codigo_fornecedor from norva_mat.ordem_compra" + where());
     const QString first = where() + " and codigo_forma_pagamento = 7";
     const QString incomplete = "Não é possível utilizar essa Forma de Pagamento porque o Fornecedor " + supplier +
                                " está com a Preferência de Pagamento e Dados Bancários incompletos! Por favor, preencha"
@@ -452,9 +456,9 @@ TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
     QImage withData;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        asAdmin("update norva_mat.pagamento_compra set forma_pagamento = 'ANTERIOR', dados_pagamento = 'ANTERIOR'" + first);
-        asAdmin("delete from norva_fin.fornecedor_dados_pagamento where codigo_fornecedor = " + supplier);
-        asAdmin(QStringLiteral("insert into norva_fin.fornecedor_dados_pagamento (codigo_fornecedor, forma_pagamento,"
+        adminSql("update norva_mat.pagamento_compra set forma_pagamento = 'ANTERIOR', dados_pagamento = 'ANTERIOR'" + first);
+        adminSql("delete from norva_fin.fornecedor_dados_pagamento where codigo_fornecedor = " + supplier);
+        adminSql(QStringLiteral("insert into norva_fin.fornecedor_dados_pagamento (codigo_fornecedor, forma_pagamento,"
                                " codigo_banco, agencia, digito_agencia, conta, digito_conta, tipo_conta, tipo_chave,"
                                " chave_pix, forma_lancamento, nome_favorecido) values (%1, %2, 'FAV')")
                     .arg(supplier, QString::fromLatin1(c.registration)));
@@ -475,7 +479,7 @@ TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
         EXPECT_EQ(seen[3].objectName, "F_PesquisaGlobal2");
         if (c.refused)
             EXPECT_EQ(seen[4].text, incomplete);
-        EXPECT_EQ(asAdmin("select coalesce(forma_pagamento, '') || '|' || coalesce(dados_pagamento, '') from"
+        EXPECT_EQ(adminSql("select coalesce(forma_pagamento, '') || '|' || coalesce(dados_pagamento, '') from"
                           " norva_mat.pagamento_compra" + first),
                   c.stored);
     }

@@ -4,7 +4,14 @@
 // meanwhile. Each test works on a process of its own, made from free requests of company 1.
 #include "quotation/QuotationHarness.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QScrollBar>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,60 +32,9 @@ using namespace norva::test::quotation;
 
 namespace {
 
-// Statements of another connection (an administrator's: rows buyers may not write, and changes
-// made "meanwhile" by someone else).
-QString adminSql(const QString& text)
-{
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
-}
-
 QString col(const char* base, int k)
 {
     return QString::fromLatin1(base) + "_" + QString::number(k);
-}
-
-QTableView* priceGrid(QWidget* editor, int k)
-{
-    return view(editor, qPrintable(col("DTVFor", k)));
-}
-
-// Types a value into a cell the way a buyer does: the cell made current, the editor opened by the
-// first key, the text typed, Enter.
-void typeCell(QWidget* editor, int k, int row, const char* base, const QString& value)
-{
-    QTableView* v = priceGrid(editor, k);
-    ASSERT_TRUE(v);
-    const QModelIndex idx = v->model()->index(row, column(v, col(base, k)));
-    v->setFocus();
-    v->setCurrentIndex(idx);
-    QApplication::processEvents();
-    QTest::keyClick(v, value.isEmpty() ? Qt::Key_Delete : Qt::Key(value.at(0).unicode()));
-    QWidget* cell = QApplication::focusWidget();
-    ASSERT_TRUE(cell && cell != v) << "no cell editor for " << base;
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(cell)) {
-        spin->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(spin, value);
-    } else if (auto* line = qobject_cast<QLineEdit*>(cell)) {
-        line->selectAll();
-        QTest::keyClicks(line, value);
-    }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QApplication::processEvents();
-}
-
-// Leaves the price grids for the header: the row typed is saved.
-void leaveGrid(QWidget* editor)
-{
-    findWidget<QWidget>("DBEdit_Descricao", editor)->setFocus();
-    QApplication::processEvents();
 }
 
 // The row is still being edited (the model marks it).
@@ -153,33 +109,10 @@ protected:
     // answers the windows the work opens. Returns every window seen after the editor.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == ano + "/" + numero) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found);
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        a.then([&](QWidget* editor) {
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        QApplication::processEvents();
-        std::vector<ModalAnswerer::Seen> seen;
-        for (const ModalAnswerer::Seen& s : a.seen())
-            if (s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(s);
-        EXPECT_TRUE(a.done());
-        if (!more)
-            for (const ModalAnswerer::Seen& x : seen)
-                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        // The windows after the editor (see editProcess).
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, ano + "/" + numero, std::move(work), std::move(more));
+        if (!seen.empty())
+            seen.erase(seen.begin());
         return seen;
     }
 
@@ -227,6 +160,38 @@ protected:
                 return r;
         ADD_FAILURE() << "material not in the map";
         return 0;
+    }
+
+    // The large-process generator: participants x materials, every offer open and priced.
+    void largeProcess(int participants, int materials)
+    {
+        QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/demo/on_demand/large_process.sql"));
+        ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
+        // A session of its own: the generator leaves its helpers in the session's temporary schema.
+        PGconn* c = openRawConnection();
+        const QString script = QString::fromUtf8(generator.readAll());
+        for (const QString& step : {QStringLiteral("begin"),
+                                    QStringLiteral("select set_config('norva.grande_participantes', '%1', true), "
+                                                   "set_config('norva.grande_materiais', '%2', true)")
+                                        .arg(participants)
+                                        .arg(materials),
+                                    script, QStringLiteral("commit")}) {
+            PGresult* r = PQexec(c, step.toUtf8().constData());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (!ok)
+                ADD_FAILURE() << PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        PQfinish(c);
+        const QString made = adminSql("select ano_processo || '/' || numero_processo || '/' || id_cotacao_compra from "
+                                      "norva_mat.cotacao_compra order by id_cotacao_compra desc limit 1");
+        ano = made.section('/', 0, 0);
+        numero = made.section('/', 1, 1);
+        cotacao = made.section('/', 2, 2);
+        materials_ = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
+                         "norva_mat.solicitacao_compra where ano_processo = " + ano + " and numero_processo = " + numero)
+                         .split(',');
+        click(list, "B_Localiza");
     }
 
     QWidget* list = nullptr;
@@ -405,13 +370,14 @@ TEST_F(ComparisonMap, contractPriceAndQuantityComeBackUnlessJustified)
     const auto seen = edit([&](QWidget* editor) {
         const int r = row(editor);
         typeCell(editor, 1, r, "VALOR_UNITARIO", "6");
-        typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked: no justification, 10 again
+        typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked: justification cancelled, 10 again
         typeCell(editor, 1, r, "VALOR_ACRESCIMO", "1");
         leaveGrid(editor);
         EXPECT_FALSE(editing(editor, 1, r));
-    }, [](ModalAnswerer& a) { a.click("OK"); });
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].text, "Não é possível alterar o valor do item, pois o mesmo é de origem de um contrato!");
+    }, [](ModalAnswerer& a) { a.click("B_Cancela").click("OK"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].objectName, "F_CotacaoCompraDetalheJustificativa");
+    EXPECT_EQ(seen[1].text, "Não é possível alterar o valor do item, pois o mesmo é de origem de um contrato!");
     // The surcharge is stored with the contract's price and the requested quantity.
     EXPECT_EQ(item(1, "valor_unitario::numeric(9,2) || ' ' || quantidade_compra::numeric(9,2) || ' ' || "
                       "valor_total::numeric(9,2) || ' ' || justificativa_quantidade"),
@@ -479,6 +445,148 @@ TEST_F(ComparisonMap, aClosedOfferRefusesTypingHereAndInTheDatabase)
                                       "id_cotacao_compra_fornecedor = " + participant(1, "id_cotacao_compra_fornecedor")));
     EXPECT_EQ(PQresultStatus(res), PGRES_FATAL_ERROR);
     PQclear(res);
+}
+
+TEST_F(ComparisonMap, aHundredParticipantsOpenAndThePriceOfTheLastIsStored)
+{
+    largeProcess(100, 3);
+    ASSERT_EQ(materials_.size(), 3);
+
+    const QString before1 = item(1, "valor_total::numeric(15,2)");
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        QTableView* v = priceGrid(editor, 100);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(num(cell(v, r, "VALOR_TOTAL_100")), item(100, "valor_total").toDouble());
+        EXPECT_EQ(num(cell(priceGrid(editor, 1), r, "VALOR_TOTAL_1")), before1.toDouble());
+        typeCell(editor, 100, r, "VALOR_UNITARIO", "0,01");
+        leaveGrid(editor);
+        EXPECT_FALSE(editing(editor, 100, r));
+    });
+    EXPECT_EQ(item(100, "valor_unitario::numeric(15,2)"), "0.01");
+    EXPECT_EQ(item(1, "valor_total::numeric(15,2)"), before1);
+    EXPECT_EQ(participant(100, "valor_total"), sql("select norva_mat.cotacao_oferta_total(" +
+                                                   participant(100, "id_cotacao_compra_fornecedor") + ")::numeric(15,2)"));
+}
+
+// The winner's cells are marked: by the winner flag of each offer where the company allows
+// several winners (and "Adicionar Vencedor" is there), else by the material's one winner.
+TEST_F(ComparisonMap, winnerCellsAndTheAddWinnerButtonFollowTheCompanyRule)
+{
+    newProcess(2);
+    addSuppliers(plainSuppliers(2));
+    const QString before = adminSql("select permite_varios_vencedores from norva_mat.parametro_materiais where codigo_empresa = 1");
+    setItem(1, "vencedor = 1", 0);
+    setItem(2, "vencedor = 1", 0);
+    for (int several : {0, 1}) {
+        SCOPED_TRACE(several);
+        adminSql(QStringLiteral("update norva_mat.parametro_materiais set permite_varios_vencedores = %1 where codigo_empresa = 1")
+                     .arg(several));
+        edit([&](QWidget* editor) {
+            const int won = row(editor, 0), other = row(editor, 1);
+            EXPECT_EQ(findWidget<QWidget>("btnAlteraVencedor_2", editor)->isVisible(), several == 1);
+            auto colour = [&](int k, int r) {
+                QColor c;
+                QMetaObject::invokeMethod(editor->findChild<QObject*>("Mapa"), "CorCelula", Qt::DirectConnection,
+                                          Q_RETURN_ARG(QColor, c), Q_ARG(int, r), Q_ARG(int, k));
+                return c.name();
+            };
+            // One winner per material: the lowest participant number holding the flag.
+            EXPECT_EQ(colour(1, won), "#7fb2e8");
+            EXPECT_EQ(colour(2, won), several == 1 ? "#ffd84d" : "#ffffce");
+            EXPECT_EQ(colour(1, other), "#d7ffff");
+            EXPECT_EQ(colour(2, other), "#ffffce");
+        });
+    }
+    adminSql("update norva_mat.parametro_materiais set permite_varios_vencedores = " + before + " where codigo_empresa = 1");
+}
+
+// The editor grabbed with the hint shown over it (the hint is a window of its own).
+QImage grabWithHint(QWidget* editor, const QString& name)
+{
+    QImage picture = editor->grab().toImage();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QTipLabel")) {
+            QPainter p(&picture);
+            p.drawPixmap(editor->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab());
+        }
+    const QString path = artifactsDir() + "/quotation/" + name;
+    QDir().mkpath(QFileInfo(path).path());
+    picture.save(path);
+    return picture;
+}
+
+QColor colourAt(QWidget* editor, const QImage& picture, QTableView* v, int row, const QString& field)
+{
+    const QRect r = v->visualRect(v->model()->index(row, column(v, field)));
+    return picture.pixelColor(v->viewport()->mapTo(editor, r.topLeft() + QPoint(3, 3)));
+}
+
+TEST_F(ComparisonMap, pictures)
+{
+    newProcess(3);
+    addSuppliers(plainSuppliers(5));
+    const QString dollar = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1 and "
+                               "norva_fin.valor_indice(codigo_indice, trunc(norva.sysdate())) not in (0, 1)");
+    adminSql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = " + dollar + " where ordem in (2, 4) and "
+             "id_cotacao_compra = " + cotacao);
+    for (int k = 1; k <= 5; ++k)
+        for (int m = 0; m < 3; ++m)
+            setItem(k, QStringLiteral("quantidade_compra = 10, valor_unitario = %1, tipo_imposto = 'P', percentual_icms = 18, "
+                                      "valor_total = %2, marca = 'MARCA %3'")
+                           .arg(10 + k + m)
+                           .arg((10 + k + m) * 10 * 1.18)
+                           .arg(k),
+                    m);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set valor_total = norva_mat.cotacao_oferta_total("
+             "id_cotacao_compra_fornecedor) where id_cotacao_compra = " + cotacao);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1, prazo_entrega = 5 where ordem = 3 and "
+             "id_cotacao_compra = " + cotacao);
+    edit([&](QWidget* editor) {
+        editor->resize(1600, 800);
+        QApplication::processEvents();
+        const int r = row(editor);
+        QTableView* p1 = priceGrid(editor, 1);
+        // Participant 1 is the lowest of every material: the others are above it.
+        QTableView* p2 = priceGrid(editor, 2);
+        const QPoint at = p2->visualRect(p2->model()->index(r, column(p2, "VALOR_UNITARIO_2"))).center();
+        QHelpEvent e(QEvent::ToolTip, at, p2->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(p2->viewport(), &e);
+        ASSERT_TRUE(QToolTip::text().endsWith(" maior que o ideal")) << qPrintable(QToolTip::text());
+        const QImage prices = grabWithHint(editor, "F_CotacaoCompraDetalhe_mapa_preco.png");
+        const int other = (currentRow(p1) + 1) % 3;
+        EXPECT_EQ(colourAt(editor, prices, p1, other, "PERCENTUAL_ICMS_1").name(), "#d7ffff");
+        EXPECT_EQ(colourAt(editor, prices, p2, other, "PERCENTUAL_ICMS_2").name(), "#ffffce");
+        QToolTip::hideText();
+
+        QTableView* items = view(editor, "DTVMaterial");
+        const QPoint on = items->visualRect(items->model()->index(r, column(items, "NOME_MATERIAL"))).center();
+        QHelpEvent m(QEvent::ToolTip, on, items->viewport()->mapToGlobal(on));
+        QApplication::sendEvent(items->viewport(), &m);
+        EXPECT_TRUE(QToolTip::text().startsWith("Código: " + materials_.first() + "\nDescrição: ")) << qPrintable(QToolTip::text());
+        EXPECT_TRUE(QToolTip::text().contains("\n\nSolicitante: ")) << qPrintable(QToolTip::text());
+        grabWithHint(editor, "F_CotacaoCompraDetalhe_mapa_material.png");
+        QToolTip::hideText();
+    });
+}
+
+TEST_F(ComparisonMap, pictureOfAHundredParticipants)
+{
+    largeProcess(100, 3);
+    ASSERT_EQ(materials_.size(), 3);
+    edit([&](QWidget* editor) {
+        editor->resize(1600, 800);
+        QApplication::processEvents();
+        auto* area = findWidget<QAbstractScrollArea>("ScrollBox_Fornecedores", editor);
+        area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QImage picture = grabWithHint(editor, "F_CotacaoCompraDetalhe_mapa_100.png");
+        EXPECT_EQ(picture.size(), editor->size() * editor->devicePixelRatio());
+        // The last panel is in view, its grid over the map's hundredth participant's columns.
+        QWidget* last = findWidget<QWidget>("pnlFornecedor_100", editor);
+        EXPECT_TRUE(area->viewport()->rect().contains(last->mapTo(area->viewport(), QPoint(last->width() / 2, 10))));
+        EXPECT_EQ(text(priceGrid(editor, 100), 0, "VALOR_UNITARIO_100").isEmpty(), false);
+    });
 }
 
 int main(int argc, char** argv)

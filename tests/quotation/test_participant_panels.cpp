@@ -26,20 +26,6 @@ using namespace norva::test::quotation;
 
 namespace {
 
-// Statements another connection runs (an administrator's, for rows buyers may not write).
-QString adminSql(const QString& text)
-{
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
-}
-
 // The error a statement of the buyer's session raises; empty when it succeeds.
 QString sqlError(const QString& text)
 {
@@ -122,39 +108,7 @@ protected:
     // answers the windows the work opens. Returns every modal window seen.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process());
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        a.then([&](QWidget* editor) {
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        // The answerer's last actions run now, while the editor is closed: none of them may
-        // reach the editor when it is shown again.
-        QApplication::processEvents();
-        std::vector<ModalAnswerer::Seen> seen;
-        for (const ModalAnswerer::Seen& s : a.seen())
-            if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(s);
-        // Every step ran; without steps of its own the work opened no window (the editor
-        // coming back after a window it opened closes is none). Tests with steps check the
-        // windows they saw.
-        EXPECT_TRUE(a.done());
-        if (!more && seen.size() != 1)
-            for (const ModalAnswerer::Seen& x : seen)
-                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
-        return seen;
+        return editProcess(list, process(), std::move(work), std::move(more));
     }
 
     // Adds participants the way the participants' dialog does.

@@ -43,41 +43,11 @@ protected:
         Q_EMIT box->activated(i);
     }
 
-    // Opens the process in the editor; `work` runs while the editor is shown, then it is closed.
-    // `more` answers the windows that the work opens. Returns every modal window seen.
+    // Opens the process in the editor (see editProcess). Returns every modal window seen.
     std::vector<ModalAnswerer::Seen> edit(const QString& process, std::function<void(QWidget*)> work,
                                           std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process);
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        bool ran = false;
-        a.then([&](QWidget* editor) {
-            ran = true;
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        EXPECT_TRUE(ran);
-        // When a window the editor opened closes, the answerer may see the editor come back as
-        // the active modal window: that is no new window.
-        std::vector<ModalAnswerer::Seen> seen;
-        for (const ModalAnswerer::Seen& s : a.seen())
-            if (seen.empty() || s.objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(s);
-        EXPECT_TRUE(a.done());
-        EXPECT_FALSE(a.unexpected());
-        return seen;
+        return editProcess(list, process, std::move(work), std::move(more));
     }
 
     QWidget* list = nullptr;

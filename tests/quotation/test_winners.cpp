@@ -17,21 +17,6 @@ using namespace norva::test::quotation;
 
 namespace {
 
-// Statements of another connection (an administrator's: rows buyers may not write, and a second
-// session holding locks).
-QString adminSql(const QString& text)
-{
-    static PGconn* admin = openRawConnection();
-    PGresult* r = PQexec(admin, text.toUtf8().constData());
-    QString v;
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0)
-        v = QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
-        ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
-    PQclear(r);
-    return v;
-}
-
 const QString kLimpar = QStringLiteral("Limpar Venced&or");
 const QString kObter = QStringLiteral("&Obter Vencedor");
 
@@ -49,7 +34,6 @@ protected:
         adminSql("update norva.config_norva set ativa_log_auditoria = 0");
         list = openList();
         ASSERT_TRUE(list);
-        grid = view(list, "DTVMaintable");
         showEverySituation(list);
     }
     void TearDown() override { closeWindow(list); }
@@ -154,42 +138,16 @@ protected:
                             .arg(QString::fromLatin1(form), process(), materials.at(m - 1)));
     }
 
-    // Opens the process in the editor; `work` runs while it is shown, then it is closed. `more`
-    // answers the windows the work opens. Returns the windows seen after the editor.
+    // The process in the editor (see editProcess); the windows seen after the editor.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more = {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process());
-        if (!found)
-            return {};
-        ModalAnswerer a;
-        a.then([&](QWidget* editor) {
-            work(editor);
-            if (editor->isVisible())
-                click(editor, "B_Sair");
-        });
-        if (more)
-            more(a);
-        click(list, "B_Altera");
-        QApplication::processEvents();
-        EXPECT_TRUE(a.done());
-        std::vector<ModalAnswerer::Seen> seen;
-        for (size_t i = 1; i < a.seen().size(); ++i)
-            if (a.seen()[i].objectName != QLatin1String("F_CotacaoCompraDetalhe"))
-                seen.push_back(a.seen()[i]);
-        if (!more)
-            for (const ModalAnswerer::Seen& x : seen)
-                ADD_FAILURE() << "window " << qPrintable(x.objectName) << ": " << qPrintable(x.text);
+        std::vector<ModalAnswerer::Seen> seen = editProcess(list, process(), std::move(work), std::move(more));
+        if (!seen.empty())
+            seen.erase(seen.begin());
         return seen;
     }
 
     QWidget* list = nullptr;
-    QTableView* grid = nullptr;
     QString ano, numero, cotacao;
     QStringList materials;
 };
@@ -442,6 +400,9 @@ TEST_F(Winners, changingTheWinnerAsksAJustificationOfFifteenCharactersAndAuditsI
     // No to the question: nothing changes.
     seen = edit([&](QWidget* editor) { click(editor, "btnVencedor_1"); }, [](ModalAnswerer& a) {
         a.then([](QWidget* dialog) {
+            // No more than the column holds.
+            typeMemo(dialog, "Memo_Justificativa", QString(600, QLatin1Char('x')));
+            EXPECT_EQ(findWidget<QPlainTextEdit>("Memo_Justificativa", dialog)->toPlainText().length(), 500);
             typeMemo(dialog, "Memo_Justificativa", "preço negociado por telefone");
             click(dialog, "B_OK");
             EXPECT_FALSE(dialog->isVisible());
@@ -545,8 +506,16 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
                 ASSERT_EQ(g->model()->rowCount(), 3);
                 EXPECT_EQ(cell(g, 1, "VENCEDOR").toInt(), 1);
                 // Quantities typed are written at once; the winner box is ticked by a click.
-                g->model()->setData(g->model()->index(0, column(g, "QUANTIDADE")), c.first, Qt::EditRole);
-                g->model()->setData(g->model()->index(1, column(g, "QUANTIDADE")), c.second, Qt::EditRole);
+                // Typed into the cells, Enter moving on.
+                for (int r : {0, 1}) {
+                    g->setCurrentIndex(g->model()->index(r, column(g, "QUANTIDADE")));
+                    g->setFocus();
+                    QTest::keyClicks(g, QString::number(r == 0 ? c.first : c.second));
+                    QWidget* cellEditor = QApplication::focusWidget();
+                    ASSERT_NE(cellEditor, g) << "no cell editor opened";
+                    QTest::keyClick(cellEditor, Qt::Key_Return);
+                    EXPECT_EQ(g->currentIndex().column(), column(g, "VENCEDOR"));
+                }
                 EXPECT_EQ(adminSql("select string_agg(cm.quantidade::numeric(9,2)::text, ',' order by cf.ordem) from"
                                    " norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf"
                                    " using (id_cotacao_compra_fornecedor) where cf.id_cotacao_compra = " + cotacao),
@@ -580,6 +549,8 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
                 openAfterEscape = dialog->isVisible();
                 if (!openAfterEscape)
                     return;
+                typeMemo(dialog, "Memo_Vencedor", QString(250, QLatin1Char('x')));
+                EXPECT_EQ(findWidget<QPlainTextEdit>("Memo_Vencedor", dialog)->toPlainText().length(), 200);
                 typeMemo(dialog, "Memo_Vencedor", "dois fornecedores");
                 typeMemo(dialog, "Memo_Quantidade", "lote mínimo do fornecedor");
                 click(dialog, "B_OK");
@@ -606,6 +577,70 @@ TEST_F(Winners, severalWinnersSplitTheQuantityWithTheirJustifications)
                            " and justificativa_quantidade is not null"),
                   "1 lote mínimo do fornecedor COMPRADOR true;2 lote mínimo do fornecedor COMPRADOR true");
     }
+}
+
+TEST_F(Winners, aPurchaseQuantityOtherThanRequestedIsJustifiedOrGoesBack)
+{
+    newProcess(1, suppliers(1));
+    price(1, 1, 100);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 0 where id_cotacao_compra = " + cotacao);
+    const QString stored = "select quantidade_compra::numeric(9,2) || ' ' || coalesce(justificativa_quantidade, '-') || ' ' ||"
+                           " coalesce(usuario_justificativa_qtd, '-') || ' ' || coalesce((data_justificativa_qtd ="
+                           " trunc(norva.sysdate()))::text, '-') from norva_mat.cotacao_compra_material cm join"
+                           " norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor) where"
+                           " cf.id_cotacao_compra = " + cotacao;
+    const QString question = "Deseja realmente informar uma quantidade diferente da solicitada do material " +
+                             sql("select nome from norva_mat.material where codigo_material = " + materials[0]) + " ?";
+
+    // Escape cancels (its button is shown): the quantity typed goes back.
+    edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [](ModalAnswerer& a) {
+        a.then([](QWidget* dialog) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_FALSE(dialog->isVisible());
+        });
+    });
+    EXPECT_EQ(sql(stored), "10.00 - - -");
+
+    // No to the question: the quantity typed goes back.
+    auto seen = edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [](ModalAnswerer& a) {
+        a.then([](QWidget* dialog) {
+            EXPECT_EQ(findWidget<QLabel>("Label1", dialog)->text(),
+                      "Digite a justificativa para informar quantidade diferente da solicitada");
+            typeMemo(dialog, "Memo_Justificativa", "entrega em lotes de oito");
+            click(dialog, "B_OK");
+        });
+        a.click("No");
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, question);
+    EXPECT_EQ(sql(stored), "10.00 - - -");
+
+    // 14 characters refused with the text kept, 15 stored with the user and the day.
+    QString kept;
+    seen = edit([&](QWidget* editor) {
+        typeCell(editor, 1, 0, "QUANTIDADE_COMPRA", "8");
+        leaveGrid(editor);
+    }, [&](ModalAnswerer& a) {
+        a.then([&](QWidget* dialog) {
+            typeMemo(dialog, "Memo_Justificativa", "lote de oito u");
+            click(dialog, "B_OK");
+            EXPECT_TRUE(dialog->isVisible());
+            kept = findWidget<QPlainTextEdit>("Memo_Justificativa", dialog)->toPlainText();
+            typeMemo(dialog, "Memo_Justificativa", "lote de oito un");
+            click(dialog, "B_OK");
+        });
+        a.click("Yes").click("OK").click("Yes");
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].text, "A justificativa deve ter no mínimo 15 caracteres");
+    EXPECT_EQ(kept, "lote de oito u");
+    EXPECT_EQ(sql(stored), "8.00 lote de oito un COMPRADOR true");
 }
 
 } // namespace

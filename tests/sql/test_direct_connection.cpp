@@ -191,20 +191,23 @@ TEST_F(DirectConnection, eachForbiddenStatementIsRefusedAndNothingChanges)
         EXPECT_EQ(after.at(table), value) << table << " changed";
 }
 
-// Quotations and participants carry their process's company: a value written by a client is
-// replaced, and a process moved to another company takes its rows along.
+// Quotations, participants and offered items carry their process's company: a value written
+// by a client is replaced, and a process moved to another company takes its rows along.
 TEST_F(DirectConnection, quotationRowsFollowTheirProcesssCompany)
 {
     Db admin;
     const std::string companies = "select c.codigo_empresa || ':' || string_agg(distinct f.codigo_empresa::text, ',')"
+                                  " || ':' || string_agg(distinct m.codigo_empresa::text, ',')"
                                   " from norva_mat.cotacao_compra c join norva_mat.cotacao_compra_fornecedor f"
-                                  " using (id_cotacao_compra) where c.id_cotacao_compra = " + q1_ + " group by c.codigo_empresa";
-    EXPECT_EQ(admin.value(companies), "1:1");
+                                  " using (id_cotacao_compra) join norva_mat.cotacao_compra_material m"
+                                  " using (id_cotacao_compra_fornecedor) where c.id_cotacao_compra = " + q1_ +
+                                  " group by c.codigo_empresa";
+    EXPECT_EQ(admin.value(companies), "1:1:1");
     admin.value("begin");
     admin.value("update norva_mat.processo_compra p set codigo_empresa = 2 from norva_mat.cotacao_compra c"
                 " where c.id_cotacao_compra = " + q1_ + " and p.ano_processo = c.ano_processo"
                 " and p.numero_processo = c.numero_processo returning 1");
-    EXPECT_EQ(admin.value(companies), "2:2");
+    EXPECT_EQ(admin.value(companies), "2:2:2");
     admin.value("rollback");
 }
 

@@ -308,27 +308,39 @@ void loadDemo(const std::string& conninfo, int scale, bool allInPeriod, bool onl
     }
 }
 
-// One large process (sql/demo/on_demand/large_process.sql) on a database holding the demo;
-// prints its year/number and quotation id on standard output.
-void addLargeProcess(const std::string& conninfo, int participants, int materials)
+// Runs a generator script in one transaction of its own, with the session settings it reads;
+// the result of its last statement.
+Result runGenerator(const std::string& conninfo, const std::vector<std::pair<std::string, std::string>>& settings,
+                    const fs::path& script)
 {
     Conn c = connect(conninfo);
-    std::cerr << "norva-db: adding a process of " << participants << " participants x " << materials
-              << " materials to " << PQdb(c.get()) << "\n";
     exec(c.get(), "begin");
     try {
-        exec(c.get(), "select set_config('norva.grande_participantes', $1, true), set_config('norva.grande_materiais', $2, true)",
-             {std::to_string(participants), std::to_string(materials)});
-        Result r = exec(c.get(), readFile(sqlDir() / "demo" / "on_demand" / "large_process.sql"));
-        if (PQntuples(r.get()) != 1)
-            throw std::runtime_error("large_process.sql: no process was made");
+        for (const auto& [name, value] : settings)
+            exec(c.get(), "select set_config($1, $2, true)", {name, value});
+        Result r = exec(c.get(), readFile(script));
         exec(c.get(), "commit");
-        std::cout << PQgetvalue(r.get(), 0, 0) << "/" << PQgetvalue(r.get(), 0, 1) << " " << PQgetvalue(r.get(), 0, 2)
-                  << std::endl;
+        return r;
     } catch (...) {
         exec(c.get(), "rollback");
         throw;
     }
+}
+
+// One large process (sql/generators/large_process.sql) on a database holding the demo;
+// prints its year/number and quotation id on standard output.
+void addLargeProcess(const std::string& conninfo, int participants, int materials)
+{
+    std::cerr << "norva-db: adding a process of " << participants << " participants x " << materials
+              << " materials to " << conninfoValue(conninfo, "dbname") << "\n";
+    Result r = runGenerator(conninfo,
+                            {{"norva.grande_participantes", std::to_string(participants)},
+                             {"norva.grande_materiais", std::to_string(materials)}},
+                            sqlDir() / "generators" / "large_process.sql");
+    if (PQntuples(r.get()) != 1)
+        throw std::runtime_error("large_process.sql: no process was made");
+    std::cout << PQgetvalue(r.get(), 0, 0) << "/" << PQgetvalue(r.get(), 0, 1) << " " << PQgetvalue(r.get(), 0, 2)
+              << std::endl;
 }
 
 // The database every test program clones: rebuilt only when a script changed.
@@ -362,16 +374,7 @@ void buildTemplate(const std::string& conninfo)
 // Suppliers in bulk, for measuring the supplier lists: up to `count` in all, in one transaction.
 void generateSuppliers(const std::string& conninfo, int count)
 {
-    Conn c = connect(conninfo);
-    exec(c.get(), "begin");
-    try {
-        exec(c.get(), "select set_config('norva.gera_fornecedores', $1, true)", {std::to_string(count)});
-        exec(c.get(), readFile(sqlDir() / "generators" / "fornecedores.sql"));
-        exec(c.get(), "commit");
-    } catch (...) {
-        exec(c.get(), "rollback");
-        throw;
-    }
+    runGenerator(conninfo, {{"norva.gera_fornecedores", std::to_string(count)}}, sqlDir() / "generators" / "fornecedores.sql");
 }
 
 int scaleArg(const std::vector<std::string>& args)

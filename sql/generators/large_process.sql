@@ -83,12 +83,12 @@ begin
     select max(codigo_fornecedor) into v_proximo from norva_mat.fornecedor;
     create temp table grande_fornecedor_novo on commit drop as
       select v_proximo + n as codigo, b.codigo_fornecedor as base, n,
-             (select max(codigo_entidade) from norva_ven.entidade) + n as entidade
+             (select greatest(max(id_entidade), max(codigo_entidade)) from norva_ven.entidade) + n as entidade
         from generate_series(1, v_faltam) n
         join (select codigo_fornecedor, row_number() over (order by codigo_fornecedor) - 1 as i from grande_fornecedor) b
           on b.i = (n - 1) % (select count(*) from grande_fornecedor);
-    insert into norva_ven.entidade (codigo_entidade, nome, fantasia, tipo_pessoa, fone, e_mail, ativa)
-    select x.entidade, left(f.razao_social, 80) || ' - FILIAL ' || x.n, f.nome_fantasia, f.tipo_pessoa, f.fone,
+    insert into norva_ven.entidade (id_entidade, codigo_entidade, nome, fantasia, tipo_pessoa, fone, e_mail, ativa)
+    select x.entidade, x.entidade, left(f.razao_social, 80) || ' - FILIAL ' || x.n, f.nome_fantasia, f.tipo_pessoa, f.fone,
            f.e_mail, 1
       from grande_fornecedor_novo x join norva_mat.fornecedor f on f.codigo_fornecedor = x.base;
     insert into norva_mat.fornecedor
@@ -98,7 +98,7 @@ begin
            f.endereco, f.numero, f.bairro, f.cidade, f.uf, f.cep, f.forma_envio_cotacao, 'A'
       from grande_fornecedor_novo x
       join norva_mat.fornecedor f on f.codigo_fornecedor = x.base
-      join norva_ven.entidade e on e.codigo_entidade = x.entidade;
+      join norva_ven.entidade e on e.id_entidade = x.entidade;
     insert into norva_mat.grupo_fornecedor (codigo_familia, codigo_grupo, codigo_fornecedor)
     select g.codigo_familia, g.codigo_grupo, x.codigo
       from grande_fornecedor_novo x join norva_mat.grupo_fornecedor g on g.codigo_fornecedor = x.base;
