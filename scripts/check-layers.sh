@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own (run by ./test through CTest).
-# Layers, lowest first: src/db < src/framework < src/quotation, src/requests < src/host.
-# Screens of one level never include each other. src/db stays off Qt Widgets. The stand-in tools
+# Layers, lowest first: src/db < src/framework < src/requests < src/quotation < src/host (the
+# quotation attaches and shows purchase requests; requests never reach the quotation). src/db stays off Qt Widgets. The stand-in tools
 # take nothing from src but the header-only libpq handles (tools/norva-host reaches the module
 # only through its C exports).
 #
@@ -13,8 +13,9 @@ rank() {
   case "$1" in
     db) echo 0 ;;
     framework) echo 1 ;;
-    quotation|requests) echo 2 ;;
-    host) echo 3 ;;
+    requests) echo 2 ;;
+    quotation) echo 3 ;;
+    host) echo 4 ;;
     *) echo -1 ;;
   esac
 }
@@ -64,7 +65,7 @@ self_test() {
     'src/db/Query.cpp|#include "framework/Guard.h"'
     'src/db/Query.cpp|#include <QWidget>'
     'src/framework/Form.cpp|  #  include "quotation/Screen.h"'
-    'src/quotation/Screen.cpp|#include "requests/X.h"'
+    'src/requests/Y.cpp|#include "quotation/Screen.h"'
     'src/requests/Y.cpp|#include "host/Module.h"'
     'tools/norva-host/main.cpp|#include "framework/Guard.h"'
   )

@@ -21,6 +21,7 @@
 #include "quotation/U_CotacaoCompraDetalheParticipante.h"
 #include "quotation/U_CotacaoCompraMapa.h"
 #include "quotation/U_CotacaoCompraOperacoes.h"
+#include "quotation/U_CotacaoCompraDetalheSolicitacao.h"
 #include "quotation/U_HomologacaoBRC.h"
 
 #include <QGridLayout>
@@ -274,6 +275,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
                                         QStyle::SP_DialogYesButton);
     onClick(b_ExcluiSolicitacao, [this] { comRecusa(this, [this] { b_ExcluiSolicitacaoClick(); }); });
     onClick(b_AdicionaParticipante, [this] { comRecusa(this, [this] { IncluiParticipante(); }); });
+    onClick(b_AdicionaSolicitacao, [this] { comRecusa(this, [this] { b_AdicionaSolicitacaoClick(); }); });
     b_AdicionaSolicitacao->setEnabled(false);
     b_AdicionaParticipante->setEnabled(false);
     Image_BRC = new QLabel(QStringLiteral("BRC"), esquerda);
@@ -359,7 +361,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
-    static const char* const semTela[] = {"b_AdicionaSolicitacao", "b_EnviarConvite"};
+    static const char* const semTela[] = {"b_EnviarConvite"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -946,6 +948,33 @@ void TF_CotacaoCompraDetalhe::IncluiParticipante()
     };
     try {
         TF_CotacaoCompraDetalheParticipante dialogo(this, processo(), this);
+        dialogo.exec();
+    } catch (...) {
+        fw::runGuarded(this, depois);
+        throw;
+    }
+    depois();
+}
+
+void TF_CotacaoCompraDetalhe::b_AdicionaSolicitacaoClick()
+{
+    if (MainTable->state() != State::Browse || MainTable->updatesPending()) {
+        Grava();
+        MainTable->edit();
+    }
+    Mapa->GravaPendente();
+    salvaParticipantes();
+    // Afterwards, also on error: the items, the panels, the map and the stage buttons are read
+    // again and the list stands on the process.
+    auto depois = [this] {
+        MontarAbrirQueryMaterial();
+        OpenQueryFornecedor();
+        RelocalizaProcesso();
+        AplicaEstagio();
+    };
+    try {
+        FLoading->hide();
+        TF_CotacaoCompraDetalheSolicitacao dialogo(this, processo(), this);
         dialogo.exec();
     } catch (...) {
         fw::runGuarded(this, depois);

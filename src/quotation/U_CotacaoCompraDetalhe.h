@@ -34,7 +34,7 @@ class TF_CotacaoCompraDetalheFechamento;
 // The list creates it once and reuses it for every process.
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
-// Buttons whose dialogs belong to screens not built yet (requests, participants, invitations,
+// Buttons whose dialogs belong to screens not built yet (participants, invitations,
 // notes, credits) follow the stage rules in their "permitido" property and stay
 // disabled. The winner button and each panel's winner buttons work (determining, clearing,
 // changing and adding winners with their justifications), and so does closing the purchase with
@@ -124,6 +124,9 @@ public:
     // "Incluir Participante": the dialog of suppliers to invite; afterwards, also on error, the
     // participants, the map and the stage buttons are read again.
     void IncluiParticipante();
+    // "Incluir Solicitação": the header saved first, the dialog of free requests, then the
+    // items, participants, map, stage buttons and the list's row read again.
+    void b_AdicionaSolicitacaoClick();
     // A click on participant k's name: its contact data, then its labels read again.
     void AlteraParticipante(int k);
     // Removes participant k after the user's confirmation.

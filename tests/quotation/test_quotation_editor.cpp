@@ -135,7 +135,8 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaParticipante", editor)->isEnabled(),
                       c.stage == QLatin1String("Coletando"));
             // Screens of later steps never pretend to work.
-            for (const char* b : {"b_AdicionaSolicitacao", "b_EnviarConvite"})
+            EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->isEnabled(), c.requestsAllowed);
+            for (const char* b : {"b_EnviarConvite"})
                 EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
             // Closing works once winners are chosen, and reopening once orders exist.
             EXPECT_EQ(findWidget<QAbstractButton>("b_FecharCotacao", editor)->isEnabled(),

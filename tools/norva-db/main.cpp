@@ -16,6 +16,8 @@
 //   norva-db version  CONNINFO                        print the applied script numbers
 //   norva-db suppliers CONNINFO --count N             add suppliers until there are N
 //                                                     (sql/generators/fornecedores.sql)
+//   norva-db requests CONNINFO --count N              add free requests of company 1 until
+//                                                     there are N (sql/generators/solicitacoes.sql)
 //
 // Scripts are sql/migrations/NNNN_name.sql, run in the order of their numbers (two scripts with
 // one number are refused), each applied in one transaction and recorded by its file name in
@@ -371,10 +373,10 @@ void buildTemplate(const std::string& conninfo)
     exec(admin.get(), "comment on database " + quoteIdent(admin.get(), db) + " is '" + fingerprint + "'");
 }
 
-// Suppliers in bulk, for measuring the supplier lists: up to `count` in all, in one transaction.
-void generateSuppliers(const std::string& conninfo, int count)
+// A bulk generator of sql/generators (suppliers, free requests), with its size in the setting given.
+void runGenerator(const std::string& conninfo, const std::string& setting, const std::string& file, int count)
 {
-    runGenerator(conninfo, {{"norva.gera_fornecedores", std::to_string(count)}}, sqlDir() / "generators" / "fornecedores.sql");
+    runGenerator(conninfo, {{setting, std::to_string(count)}}, sqlDir() / "generators" / file);
 }
 
 int scaleArg(const std::vector<std::string>& args)
@@ -417,7 +419,8 @@ int usage()
 {
     std::cerr << "usage: norva-db create|upgrade|demo|template|version CONNINFO [--demo] [--scale N] [--all-in-period]\n"
                  "       norva-db demo CONNINFO --large-process PARTICIPANTS MATERIALS\n"
-                 "       norva-db suppliers CONNINFO --count N\n";
+                 "       norva-db suppliers CONNINFO --count N\n"
+                 "       norva-db requests CONNINFO --count N\n";
     return 2;
 }
 
@@ -447,14 +450,17 @@ int main(int argc, char** argv)
                 addLargeProcess(conninfo, participants, materials);
         } else if (cmd == "template") {
             buildTemplate(conninfo);
-        } else if (cmd == "suppliers") {
+        } else if (cmd == "suppliers" || cmd == "requests") {
             int count = 0;
             for (size_t i = 0; i + 1 < args.size(); ++i)
                 if (args[i] == "--count")
                     count = std::atoi(args[i + 1].c_str());
             if (count < 1)
-                throw std::runtime_error("suppliers takes --count N, a whole number of at least 1");
-            generateSuppliers(conninfo, count);
+                throw std::runtime_error(cmd + " takes --count N, a whole number of at least 1");
+            if (cmd == "suppliers")
+                runGenerator(conninfo, "norva.gera_fornecedores", "fornecedores.sql", count);
+            else
+                runGenerator(conninfo, "norva.gera_solicitacoes", "solicitacoes.sql", count);
         } else if (cmd == "version") {
             Conn c = connect(conninfo);
             Result r = exec(c.get(), "select version, name from public.norva_schema_version order by version, name");
