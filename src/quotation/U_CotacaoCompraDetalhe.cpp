@@ -14,6 +14,7 @@
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompra.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
+#include "quotation/U_CotacaoCompraDetalheFechamento.h"
 #include "quotation/U_CotacaoCompraDetalheJustificativa.h"
 #include "quotation/U_CotacaoCompraDetalheVencedores.h"
 #include "quotation/U_CotacaoCompraDetalheFornecedor.h"
@@ -90,6 +91,7 @@ TF_CotacaoCompraDetalhe::TF_CotacaoCompraDetalhe(TF_CotacaoCompra* lista)
     FLoading = new fw::TF_Loading(this);
     FLoading->setObjectName(QStringLiteral("FLoading"));
     FLoading->hide();
+    F_Fechamento = new TF_CotacaoCompraDetalheFechamento(this);
 
     // A new process's header and its quotation row are saved in one transaction.
     OnCommit = [this](int operacao) {
@@ -131,6 +133,7 @@ void TF_CotacaoCompraDetalhe::criaBarra()
     b_FecharCotacao = addButton("b_FecharCotacao", QStringLiteral("&Fechar Compra"), QString(), Glyph::Save, B_Sair);
     onClick(B_Localiza, [this] { B_LocalizaClick(); });
     onClick(b_vencedor, [this] { b_vencedorClick(); });
+    onClick(b_FecharCotacao, [this] { b_FecharCotacaoClick(); });
     for (QToolButton* b : {b_EnviarConvite, b_vencedor, b_FecharCotacao})
         b->setEnabled(false);
 }
@@ -179,9 +182,9 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     // A long place name is cut rather than pushing the header wider than the window.
     DBText_DescricaoLocal->setMinimumWidth(40);
     DBText_DataAbertura = text("DBText_DataAbertura", "DATA_ABERTURA");
-    lbl_OrdemCompra = new QLabel(QStringLiteral("Ordem Compra"), painel);
-    lbl_OrdemCompra->setObjectName(QStringLiteral("lbl_OrdemCompra"));
-    DBText_OrdemCompra = text("DBText_OrdemCompra", "ORDEM_COMPRA");
+    lbOrdemCompra = new QLabel(QStringLiteral("Ordem Compra"), painel);
+    lbOrdemCompra->setObjectName(QStringLiteral("lbOrdemCompra"));
+    DBTxtOrdemCompra = text("DBTxtOrdemCompra", "ORDEM_COMPRA");
     DBCheckBox_Redespacho = new fw::TDBCheckBox(painel);
     DBCheckBox_Redespacho->setObjectName(QStringLiteral("DBCheckBox_Redespacho"));
     DBCheckBox_Redespacho->setText(QStringLiteral("Redespacho"));
@@ -222,8 +225,8 @@ void TF_CotacaoCompraDetalhe::criaCabecalho(QWidget* area)
     local->addWidget(b_Local);
     local->addWidget(DBText_DescricaoLocal, 1);
     g->addLayout(local, 1, 1, 1, 4);
-    g->addWidget(lbl_OrdemCompra, 1, 5);
-    g->addWidget(DBText_OrdemCompra, 1, 6);
+    g->addWidget(lbOrdemCompra, 1, 5);
+    g->addWidget(DBTxtOrdemCompra, 1, 6);
     g->addWidget(lbl_Destino, 1, 7);
     g->addWidget(lbl_EmpresaDestino, 1, 8, 1, 3);
     auto* setas = new QHBoxLayout;
@@ -358,7 +361,7 @@ double TF_CotacaoCompraDetalhe::idCotacao() const
 
 void TF_CotacaoCompraDetalhe::habilita(QWidget* controle, bool permitido)
 {
-    static const char* const semTela[] = {"b_EnviarConvite", "b_FecharCotacao"};
+    static const char* const semTela[] = {"b_EnviarConvite"};
     bool existe = true;
     for (const char* n : semTela)
         existe = existe && controle->objectName() != QLatin1String(n);
@@ -460,8 +463,8 @@ void TF_CotacaoCompraDetalhe::AplicaEstagio()
     habilita(b_ExcluiSolicitacao, regra_.solicitacoes);
     habilita(b_Local, !NO_Update);
     DBCheckBox_Redespacho->setEnabled(regra_.redespacho);
-    lbl_OrdemCompra->setVisible(regra_.ordensVisiveis);
-    DBText_OrdemCompra->setVisible(regra_.ordensVisiveis);
+    lbOrdemCompra->setVisible(regra_.ordensVisiveis);
+    DBTxtOrdemCompra->setVisible(regra_.ordensVisiveis);
     for (TPainelFornecedor* p : paineis_)
         p->aplica(regra_, !NO_Update);
 }
@@ -1171,6 +1174,78 @@ void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)
     auto dialogo = std::make_unique<TF_CotacaoCompraDetalheVencedores>(this);
     dialogo->vencedor = true;
     dialogo->exec();
+}
+
+// ---- closing the purchase -----------------------------------------------------------------
+
+namespace {
+const QString kLegendaFechar = QStringLiteral("&Fechar Compra");
+const QString kSaiaEntre = QStringLiteral(" Por favor, saia e entre novamente neste Processo de Compra para Atualizar sua tela! ");
+} // namespace
+
+void TF_CotacaoCompraDetalhe::b_FecharCotacaoClick()
+{
+    // Whatever happens, "Redespacho" follows the caption the stored state gives.
+    ScopeExit redespacho([this] { DBCheckBox_Redespacho->setEnabled(b_FecharCotacao->text() == kLegendaFechar && !NO_Update); });
+    comRecusa(this, [this] {
+        if (MainTable && (MainTable->state() == State::Edit || MainTable->state() == State::Insert)) {
+            Grava();
+            MainTable->edit();
+        }
+        // The caption is the state this screen last saw; another buyer may have moved on since.
+        const bool ordens = temOrdemCompra();
+        const bool vencedor = ordens || temVencedor();
+        const bool legendaFechar = b_FecharCotacao->text() == kLegendaFechar;
+        if (!ordens && !vencedor && legendaFechar)
+            throw operacoes::Recusa(QStringLiteral("Não é possível Fechar a Compra sem antes Apurar o Vencedor!") + kSaiaEntre);
+        if (!ordens && !legendaFechar)
+            throw operacoes::Recusa(QStringLiteral("Esta Compra já foi reaberta por outro usuário!") + kSaiaEntre);
+        if (ordens && legendaFechar)
+            throw operacoes::Recusa(QStringLiteral("Esta Compra já foi fechada por outro usuário!") + kSaiaEntre);
+        if (!fw::dialogs::confirm(ordens ? QStringLiteral("Deseja reabrir a compra?") : QStringLiteral("Deseja fechar a compra?"),
+                                  this))
+            return;
+        const QString abertos = operacoes::participantesAbertos(idCotacao());
+        if (!abertos.isEmpty())
+            throw operacoes::Recusa(QStringLiteral("Os participantes (") + abertos +
+                                    QStringLiteral(") ainda não encerraram a cotação !"));
+        if (legendaFechar && (!Q_Material->active() || Q_Material->isEmpty()))
+            throw operacoes::Recusa(QStringLiteral("! Atenção! Não é possível fechar a compra sem os itens informados! "));
+
+        // The generation is committed before the dialog shows: the quotation's lock is never held
+        // while the buyer reviews the orders, and each action of the dialog is a transaction of its own.
+        if (!ordens)
+            fechamento::geraOrdensCompra(campoLista("ANO_PROCESSO").toDouble(), campoLista("NUMERO_PROCESSO").toDouble());
+        AtualizaDadosMateriais();
+        mostraSituacaoLista();
+        AplicaEstagio();
+        const QStringList geradas =
+            fechamento::ordensCompra(campoLista("ANO_PROCESSO").toDouble(), campoLista("NUMERO_PROCESSO").toDouble());
+        if (geradas.isEmpty())
+            return;
+        F_Fechamento->preencheOrdens(geradas);
+        // What the dialog changed (released, undone) is read back, also after a refusal in it.
+        ScopeExit releitura([this] {
+            fw::runGuarded(this, [this] {
+                AtualizaDadosMateriais();
+                OpenQueryFornecedor();
+                mostraSituacaoLista();
+                AplicaEstagio();
+            });
+        });
+        F_Fechamento->exec();
+    });
+}
+
+void TF_CotacaoCompraDetalhe::mostraSituacaoLista()
+{
+    // A closed process may read "Liberado Aprovação": the list shows that situation too.
+    if (!lista_->ckbLiberadoAprovacao->isChecked()) {
+        const QSignalBlocker bloqueio(lista_->ckbLiberadoAprovacao);
+        lista_->ckbLiberadoAprovacao->setChecked(true);
+    }
+    fw::AddToInList(kListaSituacao, 2);
+    RelocalizaProcesso();
 }
 
 } // namespace norva::quotation

@@ -27,6 +27,7 @@ class TcxGridDBTableView;
 namespace norva::quotation {
 
 class TF_CotacaoCompra;
+class TF_CotacaoCompraDetalheFechamento;
 
 // The editor of one purchase process ("Detalhes Compra de Suprimentos"): the header of the list's
 // current row, the items of the comparison map, the lowest offer per item and the stage buttons.
@@ -34,9 +35,10 @@ class TF_CotacaoCompra;
 //
 // Each participant has a panel of its own (TPainelFornecedor), made once per position and reused.
 // Buttons whose dialogs belong to screens not built yet (participants, invitations,
-// closing, notes, credits) follow the stage rules in their "permitido" property and stay
+// notes, credits) follow the stage rules in their "permitido" property and stay
 // disabled. The winner button and each panel's winner buttons work (determining, clearing,
-// changing and adding winners with their justifications).
+// changing and adding winners with their justifications), and so does closing the purchase with
+// its closing dialog.
 class TF_CotacaoCompraDetalhe : public fw::TF_DetailGrid2 {
     Q_OBJECT
     Q_PROPERTY(QString estagio READ estagio)
@@ -71,8 +73,8 @@ public:
     QToolButton* b_Local = nullptr;
     fw::TDBText* DBText_DescricaoLocal = nullptr;
     fw::TDBText* DBText_DataAbertura = nullptr;
-    QLabel* lbl_OrdemCompra = nullptr;
-    fw::TDBText* DBText_OrdemCompra = nullptr;
+    QLabel* lbOrdemCompra = nullptr;
+    fw::TDBText* DBTxtOrdemCompra = nullptr;
     fw::TDBCheckBox* DBCheckBox_Redespacho = nullptr;
     fw::TDBCheckBox* DBCheckBox_Contrato = nullptr;
     QLabel* lbl_Destino = nullptr;
@@ -147,6 +149,10 @@ public:
     // Winners.
     // Determines the winners, or clears them, after the checks against a stale screen.
     void b_vencedorClick();
+    // Closes the purchase (generating the orders) or shows the closing dialog of a closed one.
+    void b_FecharCotacaoClick();
+    // The closing dialog, made with the editor.
+    TF_CotacaoCompraDetalheFechamento* F_Fechamento = nullptr;
     // Makes participant k the winner of the current material, with a justification.
     void AlterarVencedor(int k);
     // Adds or removes winners of the current material, where the company allows several.
@@ -192,6 +198,8 @@ private:
     void limpaVencedores();
     // Frees the requests of the process for another, keeping the process row current.
     void RelocalizaProcesso();
+    // Ticks "Liberado Aprovação" in the list and relocates the process there.
+    void mostraSituacaoLista();
     void criaCotacaoSeNecessario();
     TPainelFornecedor* criaPainel(int k);
     void moverPainel(TPainelFornecedor* p, int direcao);

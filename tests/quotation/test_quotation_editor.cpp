@@ -129,15 +129,18 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
                       c.requestsAllowed);
             EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->property("permitido").toBool(), c.winnerAllowed);
             EXPECT_EQ(findWidget<QAbstractButton>("b_vencedor", editor)->isEnabled(), c.winnerAllowed);
-            EXPECT_EQ(findWidget<QLabel>("lbl_OrdemCompra", editor)->isVisible(), c.ordersShown);
+            EXPECT_EQ(findWidget<QLabel>("lbOrdemCompra", editor)->isVisible(), c.ordersShown);
             EXPECT_EQ(findWidget<QWidget>("DBCheckBox_Redespacho", editor)->isEnabled(), !c.ordersShown);
             // Participants come in while offers are collected, until winners are chosen.
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaParticipante", editor)->isEnabled(),
                       c.stage == QLatin1String("Coletando"));
             // Screens of later steps never pretend to work.
             EXPECT_EQ(findWidget<QAbstractButton>("b_AdicionaSolicitacao", editor)->isEnabled(), c.requestsAllowed);
-            for (const char* b : {"b_EnviarConvite", "b_FecharCotacao"})
+            for (const char* b : {"b_EnviarConvite"})
                 EXPECT_FALSE(findWidget<QAbstractButton>(b, editor)->isEnabled()) << b;
+            // Closing works once winners are chosen, and reopening once orders exist.
+            EXPECT_EQ(findWidget<QAbstractButton>("b_FecharCotacao", editor)->isEnabled(),
+                      c.stage != QLatin1String("Coletando"));
 
             QTableView* items = view(editor, "DTVMaterial");
             QStringList shown = columnValues(items, "CODIGO_MATERIAL");
@@ -156,7 +159,7 @@ TEST_F(QuotationEditor, eachStageShowsItsPicture)
                 EXPECT_NEAR(cell(ideal, r, "MENOR_VALOR").toDouble(), lowest.toDouble(), 0.005);
             }
             if (c.ordersShown) {
-                EXPECT_FALSE(findWidget<QLabel>("DBText_OrdemCompra", editor)->text().isEmpty());
+                EXPECT_FALSE(findWidget<QLabel>("DBTxtOrdemCompra", editor)->text().isEmpty());
             }
             grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_%1_%2.png")
                                   .arg(c.stage, QString(c.what).replace(' ', '-')));
