@@ -100,23 +100,7 @@ double raw(PGconn* c, const db::Query& q, const std::function<std::string(const 
     std::vector<std::string> values;
     for (const QString& n : rewritten.steps.at(0).params)
         values.push_back(value(n));
-    std::vector<const char*> p;
-    for (const auto& v : values)
-        p.push_back(v.c_str());
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = PQexecParams(c, statement.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK)
-        die("statement", c);
-    size_t sink = 0;
-    for (int i = 0; i < PQntuples(r); ++i)
-        for (int j = 0; j < PQnfields(r); ++j)
-            sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (rows)
-        *rows = PQntuples(r);
-    PQclear(r);
-    return sink == size_t(-1) ? 0 : ms;
+    return bench::readAll(c, statement, values, "statement", rows);
 }
 
 class PaintWatch : public QObject {

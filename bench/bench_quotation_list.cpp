@@ -109,23 +109,7 @@ public:
     double run(const QDate& from, const QDate& to, int* rows = nullptr)
     {
         const std::vector<std::string> values = bound(from, to);
-        std::vector<const char*> p;
-        for (const auto& v : values)
-            p.push_back(v.c_str());
-        QElapsedTimer t;
-        t.start();
-        PGresult* r = PQexecParams(c_, statement_.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            die("list statement", c_);
-        size_t sink = 0;
-        for (int i = 0; i < PQntuples(r); ++i)
-            for (int j = 0; j < PQnfields(r); ++j)
-                sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (rows)
-            *rows = PQntuples(r);
-        PQclear(r);
-        return sink == size_t(-1) ? 0 : ms;
+        return bench::readAll(c_, statement_, values, "list statement", rows);
     }
 
     double median(const QDate& from, const QDate& to, int* rows = nullptr)

@@ -71,23 +71,7 @@ double raw(PGconn* c, const db::Query& q, int* rows = nullptr)
         const QVariant v = query.params().byName(n).value();
         values.push_back(QString::number(v.toDouble(), 'f', 0).toStdString());
     }
-    std::vector<const char*> p;
-    for (const auto& v : values)
-        p.push_back(v.c_str());
-    QElapsedTimer t;
-    t.start();
-    PGresult* r = PQexecParams(c, statement.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK)
-        die("statement", c);
-    size_t sink = 0;
-    for (int i = 0; i < PQntuples(r); ++i)
-        for (int j = 0; j < PQnfields(r); ++j)
-            sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (rows)
-        *rows = PQntuples(r);
-    PQclear(r);
-    return sink == size_t(-1) ? 0 : ms;
+    return bench::readAll(c, statement, values, "statement", rows);
 }
 
 double untilPainted(QWidget* w, const std::function<void()>& action)

@@ -20,6 +20,7 @@
 #include <libpq-fe.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace norva::test::quotation {
@@ -42,6 +43,19 @@ inline QString sql(const QString& text)
         ADD_FAILURE() << qPrintable(text) << ": " << PQresultErrorMessage(r);
     PQclear(r);
     return v;
+}
+
+// A new process of company 1 (delivery place 1) opened on the server's date, with its quotation
+// row: year, number and quotation id. The tests take its requests as each needs.
+inline std::tuple<QString, QString, QString> newProcessRow(const QString& descricao)
+{
+    const QString ano = sql("select extract(year from norva.sysdate())::int");
+    const QString numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
+    sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
+        " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), '" + descricao + "', 1, 1)");
+    const QString cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano +
+                                ", " + numero + ") returning id_cotacao_compra");
+    return {ano, numero, cotacao};
 }
 
 inline ModuleLoader& module()

@@ -75,12 +75,7 @@ protected:
     // quoting unit is the request's unit (factor 1), each asking for 10.
     void newProcess(int materials)
     {
-        ano = sql("select extract(year from norva.sysdate())::int");
-        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
-        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'MAPA', 1, 1)");
-        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
-                      ") returning id_cotacao_compra");
+        std::tie(ano, numero, cotacao) = newProcessRow(QStringLiteral("MAPA"));
         adminSql(QStringLiteral("update norva_mat.solicitacao_compra set ano_processo = %1, numero_processo = %2, quantidade = 10 "
                            "where numero_solicitacao in (select min(s.numero_solicitacao) from norva_mat.solicitacao_compra s "
                            "where s.ano_processo is null and s.codigo_empresa = 1 and "

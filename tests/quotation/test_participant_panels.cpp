@@ -66,12 +66,7 @@ protected:
     // A process of company 1 with its quotation and free requests of `materials` materials.
     void newProcess(int materials)
     {
-        ano = sql("select extract(year from norva.sysdate())::int");
-        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
-        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'PAINEIS', 1, 1)");
-        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
-                      ") returning id_cotacao_compra");
+        std::tie(ano, numero, cotacao) = newProcessRow(QStringLiteral("PAINEIS"));
         sql(QStringLiteral("update norva_mat.solicitacao_compra set ano_processo = %1, numero_processo = %2 where "
                            "numero_solicitacao in (select min(numero_solicitacao) from norva_mat.solicitacao_compra where "
                            "ano_processo is null and codigo_empresa = 1 group by codigo_material order by 1 limit %3)")

@@ -93,12 +93,7 @@ protected:
     // material brings the suggested suppliers.
     void newProcess(bool tracked)
     {
-        ano = sql("select extract(year from norva.sysdate())::int");
-        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
-        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'PARTICIPANTES', 1, 1)");
-        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
-                      ") returning id_cotacao_compra");
+        std::tie(ano, numero, cotacao) = newProcessRow(QStringLiteral("PARTICIPANTES"));
         sql(QStringLiteral("update norva_mat.solicitacao_compra set ano_processo = %1, numero_processo = %2 where "
                            "numero_solicitacao = (select min(s.numero_solicitacao) from norva_mat.solicitacao_compra s join "
                            "norva_mat.material m on m.codigo_material = s.codigo_material where s.ano_processo is null and "

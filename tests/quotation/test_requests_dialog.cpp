@@ -101,12 +101,7 @@ protected:
 
     void newProcess()
     {
-        ano = sql("select extract(year from norva.sysdate())::int");
-        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
-        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'SOLICITACOES', 1, 1)");
-        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
-                      ") returning id_cotacao_compra");
+        std::tie(ano, numero, cotacao) = newProcessRow(QStringLiteral("SOLICITACOES"));
         click(list, "B_Localiza");
     }
 

@@ -47,12 +47,7 @@ protected:
     // participant per supplier, in that order, quoting nothing yet.
     void newProcess(int materials, const QStringList& suppliers)
     {
-        ano = sql("select extract(year from norva.sysdate())::int");
-        numero = sql("select nextval('norva_mat.sq_numero_processo_compra')");
-        sql("insert into norva_mat.processo_compra (ano_processo, numero_processo, data_abertura, descricao, codigo_empresa,"
-            " sequencial_local_entrega) values (" + ano + ", " + numero + ", trunc(norva.sysdate()), 'VENCEDORES', 1, 1)");
-        cotacao = sql("insert into norva_mat.cotacao_compra (ano_processo, numero_processo) values (" + ano + ", " + numero +
-                      ") returning id_cotacao_compra");
+        std::tie(ano, numero, cotacao) = newProcessRow(QStringLiteral("VENCEDORES"));
         adminSql(QStringLiteral("update norva_mat.solicitacao_compra s set ano_processo = %1, numero_processo = %2,"
                                 " quantidade = 10, codigo_unidade_medida = (select m.codigo_unidade_medida from"
                                 " norva_mat.material m where m.codigo_material = s.codigo_material) where"
