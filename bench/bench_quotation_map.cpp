@@ -70,28 +70,7 @@ double timed(const std::function<void()>& work)
 // with its parameters bound as text; every cell is read.
 int raw(PGconn* c, const QStringList& sql, const QMap<QString, QString>& values)
 {
-    const auto rewritten = db::sqltext::rewrite(sql.join('\n'));
-    const std::string text = rewritten.steps.at(0).text.toStdString();
-    std::vector<QByteArray> storage;
-    for (const QString& n : rewritten.steps.at(0).params) {
-        const auto v = values.constFind(n.toLower());
-        if (v == values.cend())
-            die("no value for :" + n.toStdString());
-        storage.push_back(v->toUtf8());
-    }
-    std::vector<const char*> p;
-    for (const auto& s : storage)
-        p.push_back(s.constData());
-    PGresult* r = PQexecParams(c, text.c_str(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
-        die(text.substr(0, 80), c);
-    size_t sink = 0;
-    for (int i = 0; i < PQntuples(r); ++i)
-        for (int j = 0; j < PQnfields(r); ++j)
-            sink += PQgetisnull(r, i, j) ? 0 : std::strlen(PQgetvalue(r, i, j));
-    const int rows = sink == size_t(-1) ? -1 : PQntuples(r);
-    PQclear(r);
-    return rows;
+    return bench::Raw(sql).run(c, values);
 }
 
 QMap<QString, QString> valores(PGconn* c, const Processo& p)

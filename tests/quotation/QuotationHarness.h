@@ -216,18 +216,22 @@ inline void leaveGrid(QWidget* editor)
 // is closed. `more` answers the windows the work opens. Returns every modal window seen: the
 // editor first, then the others (the editor coming back after a window it opened closes is
 // none). Without `more` the work must open no window.
+// Makes the list's row of the process ("year/number") the current one; a failure when it is not listed.
+inline bool standOnProcess(QTableView* grid, const QString& process)
+{
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (cell(grid, r, "PROCESSO_COMPRA").toString() == process) {
+            grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
+            return true;
+        }
+    ADD_FAILURE() << "process not in the list: " << qPrintable(process);
+    return false;
+}
+
 inline std::vector<ModalAnswerer::Seen> editProcess(QWidget* list, const QString& process, std::function<void(QWidget*)> work,
                                                     std::function<void(ModalAnswerer&)> more = {})
 {
-    QTableView* grid = view(list, "DTVMaintable");
-    bool found = false;
-    for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-        if (cell(grid, r, "PROCESSO_COMPRA").toString() == process) {
-            grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-            found = true;
-        }
-    EXPECT_TRUE(found) << qPrintable(process);
-    if (!found)
+    if (!standOnProcess(view(list, "DTVMaintable"), process))
         return {};
     ModalAnswerer a;
     a.then([&](QWidget* editor) {

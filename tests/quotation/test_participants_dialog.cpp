@@ -122,14 +122,7 @@ protected:
     // answers the windows the work opens. Returns every modal window seen after the editor.
     std::vector<ModalAnswerer::Seen> edit(std::function<void(QWidget*)> work, std::function<void(ModalAnswerer&)> more)
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process());
-        if (!found)
+        if (!standOnProcess(grid, process()))
             return {};
         ModalAnswerer a;
         a.then([&](QWidget* editor) {

@@ -154,14 +154,7 @@ protected:
                                                std::function<void(ModalAnswerer&)> more = [](ModalAnswerer&) {},
                                                std::function<void(QWidget* editor)> before = [](QWidget*) {})
     {
-        bool found = false;
-        for (int r = 0; r < grid->model()->rowCount() && !found; ++r)
-            if (cell(grid, r, "PROCESSO_COMPRA").toString() == process()) {
-                grid->setCurrentIndex(grid->model()->index(r, column(grid, "DESCRICAO")));
-                found = true;
-            }
-        EXPECT_TRUE(found) << qPrintable(process());
-        if (!found)
+        if (!standOnProcess(grid, process()))
             return {};
         ModalAnswerer a;
         a.then([&](QWidget* editor) {
