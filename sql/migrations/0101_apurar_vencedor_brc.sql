@@ -2,7 +2,9 @@
 -- (one with a BRC material type) is won only by an offer of a supplier whose homologation in
 -- force (its latest, VIGENTE) covers the material's type. A tracked material without such an
 -- offer is left without a winner; the editor then names it and undoes the determination.
--- Everything else is as before (script 0024).
+-- Everything else is as before (script 0024), except that the determination writes only the
+-- offers whose flag changes: each written row runs the item's row triggers and makes a new row
+-- version, and rewriting every item of a 50 x 500 process took seconds.
 
 set local role "NORVA";
 
@@ -89,24 +91,28 @@ begin
     join norva_mat.parametro_materiais pm on pm.codigo_empresa = p.codigo_empresa
    where p.ano_processo = c.ano_processo and p.numero_processo = c.numero_processo;
 
+  -- The winners as a set the update probes by hashing, once per offered item.
+  with vencedores as (
+    select distinct on (o.codigo_material) o.id_cotacao_compra_material
+      from norva_mat.cotacao_compra_ofertas(c.id_cotacao_compra, p_data_base, v_converter) o
+      join norva_mat.material m on m.codigo_material = o.codigo_material
+     where o.total > 0
+       and (not coalesce(v_brc, false) or m.id_tipo_material_brc is null
+            or norva_mat.fornecedor_homologado_brc(
+                 (select f.codigo_fornecedor from norva_mat.cotacao_compra_material x
+                    join norva_mat.cotacao_compra_fornecedor f
+                      on f.id_cotacao_compra_fornecedor = x.id_cotacao_compra_fornecedor
+                   where x.id_cotacao_compra_material = o.id_cotacao_compra_material),
+                 m.id_tipo_material_brc))
+     order by o.codigo_material, o.total, o.prazo, o.ordem)
   update norva_mat.cotacao_compra_material cm
-     set vencedor = case when cm.id_cotacao_compra_material = any (v.vencedores) then 1 else 0 end
-    from norva_mat.cotacao_compra_fornecedor cf,
-         (select array_agg(x.id_cotacao_compra_material) as vencedores
-            from (select distinct on (o.codigo_material) o.id_cotacao_compra_material
-                    from norva_mat.cotacao_compra_ofertas(c.id_cotacao_compra, p_data_base, v_converter) o
-                    join norva_mat.material m on m.codigo_material = o.codigo_material
-                   where o.total > 0
-                     and (not coalesce(v_brc, false) or m.id_tipo_material_brc is null
-                          or norva_mat.fornecedor_homologado_brc(
-                               (select f.codigo_fornecedor from norva_mat.cotacao_compra_material x
-                                  join norva_mat.cotacao_compra_fornecedor f
-                                    on f.id_cotacao_compra_fornecedor = x.id_cotacao_compra_fornecedor
-                                 where x.id_cotacao_compra_material = o.id_cotacao_compra_material),
-                               m.id_tipo_material_brc))
-                   order by o.codigo_material, o.total, o.prazo, o.ordem) x) v
+     set vencedor = case when cm.id_cotacao_compra_material in (select id_cotacao_compra_material from vencedores)
+                         then 1 else 0 end
+    from norva_mat.cotacao_compra_fornecedor cf
    where cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor
-     and cf.id_cotacao_compra = c.id_cotacao_compra;
+     and cf.id_cotacao_compra = c.id_cotacao_compra
+     and cm.vencedor <> case when cm.id_cotacao_compra_material in (select id_cotacao_compra_material from vencedores)
+                             then 1 else 0 end;
 end $$;
 
 revoke execute on function norva_mat.fornecedor_homologado_brc(integer, integer) from public;
