@@ -197,8 +197,8 @@ TEST_F(QuotationEditor, redespachoShowsTheDestinationAndThePlaceIsLookedUp)
 
 TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnLeaving)
 {
-    const QString before = sql("select sequencial_local_entrega from norva_mat.processo_compra where "
-                               "ano_processo = 2026 and numero_processo = 2");
+    const QString process = demoProcess(1, "invitations sent");
+    const QString before = sql("select sequencial_local_entrega from norva_mat.processo_compra where " + keyOf(process));
     struct Case {
         const char* typed;
         bool save; // saved with the button instead of leaving the field
@@ -210,7 +210,7 @@ TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const auto seen = edit("2026/2", [&](QWidget* editor) {
+        const auto seen = edit(process, [&](QWidget* editor) {
             auto* place = findWidget<QLineEdit>("DBEdit_LocalEntrega", editor);
             ASSERT_TRUE(activate(editor));
             place->setFocus();
@@ -235,9 +235,7 @@ TEST_F(QuotationEditor, messagesNameTheFieldAsShownAndAnUnknownPlaceIsRefusedOnL
         EXPECT_TRUE(seen[1].text.contains(c.message)) << qPrintable(seen[1].text);
         EXPECT_FALSE(seen[1].text.contains("SEQUENCIAL", Qt::CaseInsensitive)) << qPrintable(seen[1].text);
     }
-    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where ano_processo = 2026 and "
-                  "numero_processo = 2"),
-              before);
+    EXPECT_EQ(sql("select sequencial_local_entrega from norva_mat.processo_compra where " + keyOf(process)), before);
 }
 
 TEST_F(QuotationEditor, removingTheOnlyRequestOfAMaterialRemovesItsOffers)
