@@ -9,6 +9,7 @@
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/FamilyTexts.h"
+#include "framework/TDateEdit.h"
 #include "framework/FieldMessages.h"
 #include "framework/U_NORVA.h"
 #include "framework/UserRights.h"
@@ -256,6 +257,10 @@ void DetailGridBase::ExecutaOnExit()
     QWidget* focus = focusWidget();
     if (!focus)
         return;
+    // A date typed in a date field is read when the field is left, after the focus settles; a
+    // save from the keyboard must not run before it. A refused date was shown: nothing is saved.
+    if (auto* date = qobject_cast<TDateEdit*>(focus); date && !date->commit())
+        Abort();
     auto* edit = qobject_cast<TDBEdit*>(focus);
     if (!edit && generation_ == Generation::Two)
         return;

@@ -392,9 +392,12 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
                     } else {
                         auto* date = static_cast<fw::TDateEdit*>(findWidget<QLineEdit>("edVencimento", dialog));
                         ASSERT_TRUE(date);
+                        // Typed as a buyer does, the field over-typed and saved from it at once.
+                        QApplication::setActiveWindow(dialog);
+                        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
                         date->setFocus();
-                        date->setText(typed);
-                        EXPECT_TRUE(date->commit());
+                        date->selectAll();
+                        QTest::keyClicks(date, typed);
                     }
                     click(dialog, "B_Grava");
                     if (dialog->isVisible())
