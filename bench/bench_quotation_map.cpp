@@ -153,7 +153,7 @@ int main(int argc, char** argv)
         todos.push_back({k, std::stod(bench::run(plain, "select id_cotacao_compra_fornecedor from "
                                                         "norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
                                                         p50.cotacao.toStdString() + " and ordem = " + std::to_string(k))),
-                         QString(), false});
+                         QString(), false, QString()});
     quotation::operacoes::Processo processo{p50.cotacao.toDouble(), p50.ano.toDouble(), p50.numero.toDouble(), 1};
     const std::string material = mapa.fieldByName(QStringLiteral("CODIGO_MATERIAL")).asString().toStdString();
     QStringList ofertas;
