@@ -12,6 +12,34 @@
 
 namespace norva::quotation::gravacao {
 
+namespace {
+
+// The map's fields by name, indexed once per use: the map holds dozens of columns per
+// participant, and a look-up by name walks all of them.
+class Campos {
+public:
+    explicit Campos(db::Query& mapa)
+        : mapa_(mapa)
+    {
+        porNome_.reserve(mapa.fieldCount());
+        for (int i = 0; i < mapa.fieldCount(); ++i)
+            porNome_.insert(mapa.field(i).fieldName().toUpper(), &mapa.field(i));
+    }
+    // Participant k's column `base`.
+    db::Field& operator()(const QString& base, int k) const
+    {
+        const QString nome = colunaFornecedor(base, k);
+        db::Field* f = porNome_.value(nome.toUpper());
+        return f ? *f : mapa_.fieldByName(nome); // an unknown name fails as the map reports it
+    }
+
+private:
+    db::Query& mapa_;
+    QHash<QString, db::Field*> porNome_;
+};
+
+} // namespace
+
 const std::vector<QString>& colunasEditaveis()
 {
     static const std::vector<QString> c = {
@@ -37,11 +65,12 @@ const std::vector<QString>& colunasGravadas()
 std::vector<int> participantesAlterados(db::Query& mapa, int n)
 {
     std::vector<int> out;
+    const Campos campo(mapa);
     for (int k = 1; k <= n; ++k) {
-        if (mapa.fieldByName(colunaFornecedor(QStringLiteral("ENCERRADA"), k)).isNull())
+        if (campo(QStringLiteral("ENCERRADA"), k).isNull())
             continue; // no offered item of this material
         for (const QString& c : colunasGravadas()) {
-            const db::Field& f = mapa.fieldByName(colunaFornecedor(c, k));
+            const db::Field& f = campo(c, k);
             if (f.value() != f.oldValue()) {
                 out.push_back(k);
                 break;
@@ -106,8 +135,9 @@ qint64 chave(double id)
 QByteArray itensJson(db::Query& mapa, const std::vector<Participante>& participantes)
 {
     QJsonArray linhas;
+    const Campos campo(mapa);
     for (const Participante& p : participantes) {
-        auto valor = [&](const char* base) { return mapa.fieldByName(colunaFornecedor(QString::fromLatin1(base), p.k)).value(); };
+        auto valor = [&](const char* base) { return campo(QString::fromLatin1(base), p.k).value(); };
         QJsonObject o;
         for (const char* c : {"QUANTIDADE", "QUANTIDADE_COMPRA", "VALOR_UNITARIO", "VALOR_IMPOSTO", "PERCENTUAL_ICMS",
                               "VALOR_TOTAL", "PRAZO_ENTREGA", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_ICMS_ST"}) {
