@@ -3,16 +3,12 @@
 -- every call: once per table with a policy in every statement a buyer runs, and once per row
 -- in the guard triggers of a map row's save. PL/pgSQL keeps their plans for the session. Same
 -- results, same rights.
---
--- The company list is also parallel safe (it only reads): a routine without that mark in a
--- policy kept every statement a buyer runs from a parallel plan, which the same statement gets
--- without the policies (the quotation list's counts over every offered item of the period).
 
 set local role "NORVA";
 
 -- Companies the session's user may work with (administrators: every company).
 create or replace function norva.empresas_acesso() returns integer[]
-language plpgsql stable parallel safe security definer set search_path = pg_catalog, pg_temp as $$
+language plpgsql stable security definer set search_path = pg_catalog, pg_temp as $$
 begin
   if pg_catalog.pg_has_role(session_user, 'NORVA', 'MEMBER') then
     return (select coalesce(pg_catalog.array_agg(e.codigo_empresa), '{}') from norva_fis.empresa e);
