@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTabBar>
 #include <QTimer>
 
 #include <atomic>
@@ -459,17 +458,17 @@ private:
 // session waits on a lock or A's action has ended.
 class HeldChange {
 public:
-    HeldChange(const QString& statements, const QStringList& params, int aPid)
+    HeldChange(const QString& statements, int aPid)
     {
         conn_ = openRawConnection(QStringLiteral("COMPRADOR2"));
         observer_ = openRawConnection();
         for (const char* s : {"set role norva_user", "select norva.set_nls_parameters()",
                               "select norva.pkg_norva__set_empresa(1)", "begin"})
-            exec(conn_, s, {});
-        thread_ = std::thread([this, statements, params, aPid] {
+            exec(conn_, s);
+        thread_ = std::thread([this, statements, aPid] {
             for (const QString& s : statements.split(';'))
                 if (error_.isEmpty())
-                    error_ = exec(conn_, s, params);
+                    error_ = exec(conn_, s);
             {
                 std::lock_guard lock(mutex_);
                 held_ = true;
@@ -485,7 +484,7 @@ public:
                 }
                 std::this_thread::yield();
             }
-            commitError_ = exec(conn_, error_.isEmpty() ? "commit" : "rollback", {});
+            commitError_ = exec(conn_, error_.isEmpty() ? "commit" : "rollback");
         });
         std::unique_lock lock(mutex_);
         cv_.wait_for(lock, std::chrono::seconds(60), [this] { return held_; });
@@ -508,19 +507,10 @@ public:
     bool sawWait() const { return sawWait_; }
 
 private:
-    static QString exec(PGconn* c, const QString& text, const QStringList& params)
+    // The statement's error, empty when it succeeds.
+    static QString exec(PGconn* c, const QString& text)
     {
-        std::vector<QByteArray> bytes;
-        std::vector<const char*> values;
-        for (const QString& p : params)
-            bytes.push_back(p.toUtf8());
-        // Only the parameters the statement names are sent.
-        int n = 0;
-        while (n < int(params.size()) && text.contains(QStringLiteral("$%1").arg(n + 1)))
-            ++n;
-        for (int i = 0; i < n; ++i)
-            values.push_back(bytes[i].constData());
-        PGresult* r = PQexecParams(c, text.toUtf8().constData(), n, nullptr, values.data(), nullptr, nullptr, 0);
+        PGresult* r = PQexec(c, text.toUtf8().constData());
         const auto st = PQresultStatus(r);
         const QString err = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
         PQclear(r);
@@ -619,10 +609,12 @@ protected:
         adminSql("update norva_mat.cotacao_compra_material cm set valor_unitario = 30 - 10 * cf.ordem, valor_total = 300 -"
                  " 100 * cf.ordem, quantidade = 10, quantidade_compra = 10 from norva_mat.cotacao_compra_fornecedor cf where"
                  " cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and cf.id_cotacao_compra = " + cotacao);
+        const QString encerrada = r.stage >= Stage::Closed     ? QStringLiteral("1")
+                                  : r.stage == Stage::OneClosed ? QStringLiteral("case when ordem = 1 then 1 else 0 end")
+                                                                : QStringLiteral("0");
         adminSql("update norva_mat.cotacao_compra_fornecedor cf set valor_total = (select sum(valor_total) from"
                  " norva_mat.cotacao_compra_material cm where cm.id_cotacao_compra_fornecedor = cf.id_cotacao_compra_fornecedor),"
-                 " encerrada = case when " + QString::number(int(r.stage)) + " >= 2 or (" + QString::number(int(r.stage)) +
-                 " = 1 and ordem = 1) then 1 else 0 end where id_cotacao_compra = " + cotacao);
+                 " encerrada = " + encerrada + " where id_cotacao_compra = " + cotacao);
         if (r.stage >= Stage::Winners)
             adminSql("select norva_mat.pkg_cotacao_compra__apurar_vencedor(" + cotacao + ", null, 'N')");
         if (r.stage >= Stage::Orders)
@@ -678,7 +670,7 @@ protected:
         std::unique_ptr<HeldChange> held;
         auto meanwhile = [&] {
             if (simultaneous)
-                held = std::make_unique<HeldChange>(bind(r.sqlB, b), QStringList{}, PQbackendPID(hostConnection()));
+                held = std::make_unique<HeldChange>(bind(r.sqlB, b), PQbackendPID(hostConnection()));
             else
                 replyB = childB.run(r, b, shotB);
         };
