@@ -73,7 +73,7 @@ inline void inModalList(const std::function<void(QWidget* list)>& work)
         EXPECT_EQ(list->objectName(), "F_CotacaoCompra");
         work(list);
         if (list->isVisible())
-            closeWindow(list);
+            quotation::closeWindow(list);
     });
     quotation::module().Ex_F_CotacaoCompra(true);
     EXPECT_TRUE(ran) << "the list did not open";
