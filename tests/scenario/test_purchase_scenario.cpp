@@ -431,8 +431,10 @@ void selectSuppliers(QWidget* dialog, const char* listView, const QStringList& s
     EXPECT_EQ(v->selectionModel()->selectedRows().size(), suppliers.size()) << listView;
 }
 
+void typeOffer(QWidget* editor, int ordem);
+
 // 4. "Incluir Participante": two suppliers of the suggested list, then one found by its name in
-// the list of all the others.
+// the list of all the others; their offers typed at once into the panels just made for them.
 void addParticipants(QWidget* list)
 {
     inEditor(list, [&](QWidget* editor) {
@@ -492,6 +494,10 @@ void addParticipants(QWidget* list)
         const QImage picture = shot(editor, "4-editor");
         EXPECT_EQ(picture.size(), editor->size() * editor->devicePixelRatio());
         EXPECT_FALSE(findWidget<QWidget>("b_vencedor", editor)->isEnabled()); // nobody closed yet
+        for (int ordem = 2; ordem <= 4; ++ordem) {
+            SCOPED_TRACE(ordem);
+            ASSERT_NO_FATAL_FAILURE(typeOffer(editor, ordem));
+        }
     });
     ASSERT_EQ(g.suppliers.size(), 4);
     EXPECT_EQ(sql("select string_agg(ordem || ':' || codigo_fornecedor, ' ' order by ordem) from"
@@ -508,6 +514,9 @@ void addParticipants(QWidget* list)
 void typeOffer(QWidget* editor, int ordem)
 {
     const Offer& o = kOffers.at(ordem);
+    // The editor is the active window again, as after a click on it when a dialog closed.
+    QApplication::setActiveWindow(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     typeInto(editor, k("edtPrazoEntrega", ordem), QString::number(o.leadTime));
     typeInto(editor, k("edtValidade", ordem), serverDate(15));
     if (ordem != 1) // the contract's own terms stay
@@ -539,15 +548,12 @@ void closeOffer(QWidget* editor, int ordem)
     EXPECT_EQ(findWidget<QWidget>(k("pnlFornecedor", ordem), editor)->property("situacao").toString(), "Cotação encerrada");
 }
 
-// 5. Prices and terms typed in every panel and grid, each offer closed; the list goes from
-// red to yellow to green.
+// 5. The contract supplier's terms and price typed, each offer closed; the list goes from red
+// to yellow to green.
 void priceAndCloseOffers(QWidget* list)
 {
     inEditor(list, [&](QWidget* editor) {
-        for (int ordem = 1; ordem <= 4; ++ordem) {
-            SCOPED_TRACE(ordem);
-            ASSERT_NO_FATAL_FAILURE(typeOffer(editor, ordem));
-        }
+        ASSERT_NO_FATAL_FAILURE(typeOffer(editor, 1));
         ASSERT_NO_FATAL_FAILURE(closeOffer(editor, 1));
         // A closed offer's fields in its colour, the open ones white.
         QWidget* moeda = findWidget<QWidget>("edtMoeda_1", editor);
