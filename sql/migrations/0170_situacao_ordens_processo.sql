@@ -190,29 +190,23 @@ begin
   return null;
 end $$;
 
-create trigger situacao_ordens_inclui after insert on norva_mat.ordem_compra
-  referencing new table as novas for each statement execute function norva_mat.situacao_ordens_ordem_compra();
-create trigger situacao_ordens_altera after update on norva_mat.ordem_compra
-  referencing old table as antigas new table as novas for each statement
-  execute function norva_mat.situacao_ordens_ordem_compra();
-create trigger situacao_ordens_exclui after delete on norva_mat.ordem_compra
-  referencing old table as antigas for each statement execute function norva_mat.situacao_ordens_ordem_compra();
-
-create trigger situacao_ordens_inclui after insert on norva_mat.item_compra
-  referencing new table as novas for each statement execute function norva_mat.situacao_ordens_da_ordem();
-create trigger situacao_ordens_altera after update on norva_mat.item_compra
-  referencing old table as antigas new table as novas for each statement
-  execute function norva_mat.situacao_ordens_da_ordem();
-create trigger situacao_ordens_exclui after delete on norva_mat.item_compra
-  referencing old table as antigas for each statement execute function norva_mat.situacao_ordens_da_ordem();
-
-create trigger situacao_ordens_inclui after insert on norva_mat.ordem_compra_entregue
-  referencing new table as novas for each statement execute function norva_mat.situacao_ordens_da_ordem();
-create trigger situacao_ordens_altera after update on norva_mat.ordem_compra_entregue
-  referencing old table as antigas new table as novas for each statement
-  execute function norva_mat.situacao_ordens_da_ordem();
-create trigger situacao_ordens_exclui after delete on norva_mat.ordem_compra_entregue
-  referencing old table as antigas for each statement execute function norva_mat.situacao_ordens_da_ordem();
+do $$
+declare
+  r record;
+begin
+  for r in select * from (values ('ordem_compra', 'situacao_ordens_ordem_compra'),
+                                 ('item_compra', 'situacao_ordens_da_ordem'),
+                                 ('ordem_compra_entregue', 'situacao_ordens_da_ordem')) v(tabela, funcao) loop
+    execute format('create trigger situacao_ordens_inclui after insert on norva_mat.%I'
+                   ' referencing new table as novas for each statement execute function norva_mat.%I()', r.tabela, r.funcao);
+    execute format('create trigger situacao_ordens_altera after update on norva_mat.%I'
+                   ' referencing old table as antigas new table as novas for each statement'
+                   ' execute function norva_mat.%I()', r.tabela, r.funcao);
+    execute format('create trigger situacao_ordens_exclui after delete on norva_mat.%I'
+                   ' referencing old table as antigas for each statement execute function norva_mat.%I()',
+                   r.tabela, r.funcao);
+  end loop;
+end $$;
 
 create trigger situacao_ordens_empresa after update of codigo_empresa on norva_mat.processo_compra
   for each row execute function norva_mat.situacao_ordens_empresa();

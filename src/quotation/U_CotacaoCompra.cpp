@@ -137,8 +137,13 @@ TF_CotacaoCompra::TF_CotacaoCompra(QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     criaFiltros();
     criaGrade();
+}
 
-    F_CotacaoCompraDetalhe = new TF_CotacaoCompraDetalhe(this);
+TF_CotacaoCompraDetalhe& TF_CotacaoCompra::editor()
+{
+    if (!F_CotacaoCompraDetalhe)
+        F_CotacaoCompraDetalhe = new TF_CotacaoCompraDetalhe(this);
+    return *F_CotacaoCompraDetalhe;
 }
 
 TF_CotacaoCompra::~TF_CotacaoCompra()
@@ -572,7 +577,7 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
 void TF_CotacaoCompra::B_NovoClick()
 {
     TF_EntryGrid2::B_NovoClick();
-    F_CotacaoCompraDetalhe->NovoRegistro(Q_Maintable);
+    editor().NovoRegistro(Q_Maintable);
     mostraProcessoEditado();
 }
 
@@ -581,7 +586,7 @@ void TF_CotacaoCompra::B_AlteraClick()
     TF_EntryGrid2::B_AlteraClick();
     if (!Q_Maintable->active() || Q_Maintable->isEmpty())
         return;
-    F_CotacaoCompraDetalhe->AlteraRegistro(Q_Maintable);
+    editor().AlteraRegistro(Q_Maintable);
     mostraProcessoEditado();
 }
 
@@ -647,7 +652,7 @@ void TF_CotacaoCompra::B_ExcluiClick()
         fw::dialogs::warning(motivo, this);
         return;
     }
-    F_CotacaoCompraDetalhe->ExcluiRegistro(Q_Maintable);
+    editor().ExcluiRegistro(Q_Maintable);
 }
 
 void TF_CotacaoCompra::LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra)
