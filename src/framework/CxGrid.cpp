@@ -13,8 +13,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 
 namespace norva::fw {
 
@@ -355,28 +353,19 @@ void TcxGridDBTableView::columnsChanged()
 
 void TcxGridDBTableView::applyColumns()
 {
-    // Runs after every reopen of the dataset: each section is hidden, shown or moved only when
-    // it is not where it belongs already (every change re-lays the header and the view out).
     const int n = model_->columnCount();
     QHeaderView* h = horizontalHeader();
-    std::vector<char> shown(size_t(std::max(n, 0)), 0);
+    for (int i = 0; i < n; ++i)
+        setColumnHidden(i, true);
     int visual = 0;
     for (const auto& c : columns_) {
         const int logical = model_->columnOf(c->FieldName);
         if (logical < 0)
             continue;
-        shown[size_t(logical)] = c->Visible ? 1 : 0;
-        if (isColumnHidden(logical) == c->Visible)
-            setColumnHidden(logical, !c->Visible);
-        if (h->visualIndex(logical) != visual)
-            h->moveSection(h->visualIndex(logical), visual);
-        ++visual;
+        setColumnHidden(logical, !c->Visible);
+        h->moveSection(h->visualIndex(logical), visual++);
         applyColumnCaption(this, logical, c->Field(), c->Caption, c->Width);
     }
-    // Fields without a column stay hidden.
-    for (int i = 0; i < n; ++i)
-        if (!shown[size_t(i)] && !isColumnHidden(i))
-            setColumnHidden(i, true);
 }
 
 void TcxGridDBTableView::setEditing(bool on)
