@@ -417,6 +417,9 @@ void TF_CotacaoCompraDetalheFechamento::preencheOrdens(const QStringList& ordens
         tcOrdemCompra->removeTab(0);
     for (const QString& o : ordens)
         tcOrdemCompra->addTab(o);
+    // A hidden tab bar does not ask its layout for room for new tabs: without this the first
+    // showing of the dialog laid the bar out with no height, and no order could be chosen.
+    tcOrdemCompra->updateGeometry();
 }
 
 double TF_CotacaoCompraDetalheFechamento::ano() const

@@ -706,6 +706,9 @@ void closeAndRelease(QWidget* list)
                 for (int i = 0; i < tabs->count(); ++i)
                     tabTexts << tabs->tabText(i);
                 EXPECT_EQ(tabTexts, orders);
+                // The tabs are drawn whole at the dialog's first showing, so the buyer can pick an order.
+                EXPECT_TRUE(tabs->isVisible());
+                EXPECT_GE(tabs->height(), tabs->sizeHint().height());
                 for (int i = 0; i < tabs->count(); ++i) {
                     SCOPED_TRACE(qPrintable(tabTexts[i]));
                     tabs->setCurrentIndex(i);
