@@ -178,25 +178,22 @@ QStringList MontarSqlMaterial(int n, int de, int ate)
           << QStringLiteral("                              GROUP BY CM.codigo_material) V ON V.codigo_material = X.codigo_material");
     }
 
-    // The material's last receipt, kept only when its supplier takes part in this quotation: per
-    // material of the process, its newest entry-note item, read through the item's material index.
-    s << QStringLiteral("                  LEFT JOIN (SELECT U.codigo_material, U.razao_social, U.data_entrada, U.valor_unitario")
-      << QStringLiteral("                               FROM (SELECT DISTINCT S2.codigo_material FROM norva_mat.solicitacao_compra S2")
-      << QStringLiteral("                                      WHERE S2.") + processo.arg(QStringLiteral("S2.")) + QStringLiteral(") M2")
-      << QStringLiteral("                              CROSS JOIN LATERAL (")
-      << QStringLiteral("                                     SELECT IE.codigo_material, F.razao_social, N.data_entrada, N.codigo_fornecedor,")
-      << QStringLiteral("                                            IE.valor_total / CASE WHEN IE.quantidade = 0 THEN 1 ELSE IE.quantidade END valor_unitario")
-      << QStringLiteral("                                       FROM norva_mat.item_entrada IE")
-      << QStringLiteral("                                       JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = IE.sequencial_nota_entrada")
-      << QStringLiteral("                                       JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
-      << QStringLiteral("                                      WHERE IE.codigo_material = M2.codigo_material")
-      << QStringLiteral("                                      ORDER BY N.data_entrada DESC, N.nota_entrada DESC, IE.sequencial_item_entrada DESC")
-      << QStringLiteral("                                      LIMIT 1) U")
-      << QStringLiteral("                              WHERE U.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
-      << QStringLiteral("                                                              FROM norva_mat.cotacao_compra_fornecedor CF3")
-      << QStringLiteral("                                                              JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
-      << QStringLiteral("                                                             WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
-      << QStringLiteral("                            ) UC ON UC.codigo_material = X.codigo_material")
+    // The material's last receipt, kept only when its supplier takes part in this quotation: its
+    // newest entry-note item, read through the item's material index once per material (a
+    // lateral join on the grouped requests, so that no estimate can make it run per pair of rows).
+    s << QStringLiteral("                  LEFT JOIN LATERAL (")
+      << QStringLiteral("                         SELECT F.razao_social, N.data_entrada, N.codigo_fornecedor,")
+      << QStringLiteral("                                IE.valor_total / CASE WHEN IE.quantidade = 0 THEN 1 ELSE IE.quantidade END valor_unitario")
+      << QStringLiteral("                           FROM norva_mat.item_entrada IE")
+      << QStringLiteral("                           JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = IE.sequencial_nota_entrada")
+      << QStringLiteral("                           JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
+      << QStringLiteral("                          WHERE IE.codigo_material = X.codigo_material")
+      << QStringLiteral("                          ORDER BY N.data_entrada DESC, N.nota_entrada DESC, IE.sequencial_item_entrada DESC")
+      << QStringLiteral("                          LIMIT 1) UC")
+      << QStringLiteral("                    ON UC.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
+      << QStringLiteral("                                                  FROM norva_mat.cotacao_compra_fornecedor CF3")
+      << QStringLiteral("                                                  JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
+      << QStringLiteral("                                                 WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
       // A fence: the positions are worked out once per row, not once per column that reads them.
       << QStringLiteral("                OFFSET 0) Z) Y")
       << QStringLiteral(" ORDER BY Y.nome_material, Y.codigo_material");

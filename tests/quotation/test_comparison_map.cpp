@@ -842,6 +842,29 @@ TEST_F(ComparisonMap, theStatementReadsWhatThePivotRead)
              "norva_mat.solicitacao_compra), 7, %1$s from norva_mat.solicitacao_compra where ano_processo = " + ano +
              " and numero_processo = " + numero + " and codigo_material = " + materials_.at(0) + "', c); end $$");
 
+    // Last receipts: material 3's newest from participant 1's supplier (shown), material 4's newest
+    // from a supplier outside the quotation, after one from participant 1's (nothing shown).
+    const QStringList items = adminSql("select string_agg(i::text, ',') from (select min(sequencial_item_entrada) i from "
+                                       "norva_mat.item_entrada group by sequencial_nota_entrada order by 1 limit 3) t")
+                                  .split(',');
+    ASSERT_EQ(items.size(), 3);
+    const QString inside = participant(1, "codigo_fornecedor");
+    const QString outside = sql("select min(codigo_fornecedor) from norva_mat.fornecedor where codigo_fornecedor not in "
+                                "(select codigo_fornecedor from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
+                                cotacao + ")");
+    const struct {
+        int material;
+        QString supplier;
+        int days;
+    } receipts[] = {{3, inside, 1}, {4, inside, 1}, {4, outside, 2}};
+    for (int i = 0; i < 3; ++i) {
+        adminSql("update norva_mat.item_entrada set codigo_material = " + materials_.at(receipts[i].material) +
+                 " where sequencial_item_entrada = " + items[i]);
+        adminSql("update norva_mat.nota_entrada set codigo_fornecedor = " + receipts[i].supplier + ", data_entrada = "
+                 "trunc(norva.sysdate()) + " + QString::number(receipts[i].days) + " where sequencial_nota_entrada = (select "
+                 "sequencial_nota_entrada from norva_mat.item_entrada where sequencial_item_entrada = " + items[i] + ")");
+    }
+
     // A material requested without a unit: its quoting unit comes from the material.
     adminSql("update norva_mat.solicitacao_compra set codigo_unidade_medida = null where ano_processo = " + ano +
              " and numero_processo = " + numero + " and codigo_material = " + materials_.at(4));
