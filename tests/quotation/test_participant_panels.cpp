@@ -162,17 +162,6 @@ void focusOn(QWidget* editor, const QString& name)
     QApplication::processEvents();
 }
 
-void choose(QWidget* editor, const QString& name, const QString& itemText)
-{
-    auto* box = findWidget<QComboBox>(name, editor);
-    ASSERT_TRUE(box) << qPrintable(name);
-    const int i = box->findText(itemText);
-    ASSERT_GE(i, 0) << qPrintable(itemText);
-    box->setFocus();
-    box->setCurrentIndex(i);
-    Q_EMIT box->activated(i);
-}
-
 // A number shown with the Brazilian separators.
 double shown(QWidget* editor, const QString& name)
 {
