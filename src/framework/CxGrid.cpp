@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 
@@ -218,6 +219,11 @@ void TcxGridDBTableView::init()
             TcxGridDBColumn* c = columnAtSection(logical);
             return c ? c->HeaderAlignment : Qt::Alignment();
         }));
+    // Sections start at width 0 and shown columns get their width in applyColumns: hiding a
+    // section of width 0 does not make the header work out every section's position again, which
+    // for views of a dataset with hundreds of fields (the comparison map's price grids) was most of
+    // the cost of each reopen.
+    horizontalHeader()->setDefaultSectionSize(0);
     setModel(model_);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -364,7 +370,10 @@ void TcxGridDBTableView::applyColumns()
             continue;
         setColumnHidden(logical, !c->Visible);
         h->moveSection(h->visualIndex(logical), visual++);
-        applyColumnCaption(this, logical, c->Field(), c->Caption, c->Width);
+        // A section not sized yet takes the style's default width, as a header's sections do.
+        const int natural = style()->pixelMetric(QStyle::PM_HeaderDefaultSectionSizeHorizontal, nullptr, h);
+        applyColumnCaption(this, logical, c->Field(), c->Caption,
+                           c->Width > 0 || columnWidth(logical) > 0 ? c->Width : natural);
     }
 }
 

@@ -30,8 +30,9 @@ namespace norva::quotation {
 
 namespace {
 
-// A participant's column of the innermost select: the offered item's value when the item belongs
-// to participant k, the filler otherwise.
+// A participant's value of an offered item as the map shows it in the participant's columns: its
+// expression over the offered item (CM) and its participant (P), and the filler shown where the
+// participant offers nothing for a material that others offer.
 struct ColunaV {
     const char* nome;
     const char* valor;
@@ -39,7 +40,7 @@ struct ColunaV {
 };
 
 const ColunaV kColunas[] = {
-    {"unidade_compra", "CM.codigo_unidade_medida", "NULL"},
+    {"unidade_compra", "CM.codigo_unidade_medida::text", "NULL"},
     {"quantidade", "CM.quantidade", "0"},
     {"quantidade_compra", "CM.quantidade_compra", "0"},
     {"valor_unitario", "CM.valor_unitario", "0"},
@@ -50,16 +51,16 @@ const ColunaV kColunas[] = {
     {"valor_desconto", "CM.valor_desconto", "0"},
     {"valor_icms_st", "CM.valor_icms_st", "0"},
     {"valor_total", "CM.valor_total", "0"},
-    {"valor_total_convertido",
-     "CASE WHEN :converter = 'N' THEN CM.valor_total"
-     " ELSE ROUND(CM.valor_total * NORVA_FIN.VALOR_INDICE(CF.codigo_moeda, :data_base), 2) END",
-     "0"},
+    {"valor_total_convertido", nullptr, "0"}, // the converted total, below
     {"vencedor", "CM.vencedor", "0"},
-    {"encerrada", "CF.encerrada", "NULL"},
+    {"encerrada", "P.encerrada", "NULL"},
     {"prazo_entrega", "CM.prazo_entrega", "0"},
-    {"marca", "CM.marca", "NULL"},
-    {"codigo_moeda", "CF.codigo_moeda", "NULL"},
+    {"marca", "CM.marca::text", "NULL"},
+    {"codigo_moeda", "P.codigo_moeda", "NULL"},
 };
+
+// An offered item's total in the map's one currency.
+const char* const kConvertido = "CASE WHEN :converter = 'N' THEN CM.valor_total ELSE ROUND(CM.valor_total * P.indice, 2) END";
 
 QString col(const char* base, int k)
 {
@@ -68,19 +69,29 @@ QString col(const char* base, int k)
 
 } // namespace
 
+// The statement's shape (see docs/architecture.md): the quotation's participants with their
+// currency's index read once each (P); one pass over the offered items per material (V) giving
+// the first winner, the lowest non-zero converted total and, for participants de..ate, one array
+// per value plus the array of their positions (the arrays of one aggregation are filled in the
+// same order, so the participant at position k is at index array_position(ordens, k) of every
+// array); the requests per material (X) with the quoting unit and the converted quantity worked
+// out by joins instead of routines per request. Each participant column is then one subscript.
 QStringList MontarSqlMaterial(int n, int de, int ate)
 {
     if (ate < 0)
         ate = n;
     QStringList s;
     const QString processo = QStringLiteral("ano_processo = :ano_processo AND %1numero_processo = :numero_processo");
+    const bool participantes = n > 0;
 
-    // The lowest non-zero converted total of the material and the first participant that won it.
-    const QString convertido2 = n > 0
-        ? QStringLiteral("CASE WHEN :converter = 'N' THEN CM2.valor_total"
-                         " ELSE ROUND(CM2.valor_total * NORVA_FIN.VALOR_INDICE(CF2.codigo_moeda, :data_base), 2) END")
-        : QString();
-
+    if (participantes)
+        s << QStringLiteral("WITH P AS MATERIALIZED (")
+          << QStringLiteral("       SELECT CF.id_cotacao_compra_fornecedor, CF.ordem, CF.encerrada, CF.codigo_moeda,")
+          << QStringLiteral("              CASE WHEN :converter = 'N' THEN NULL"
+                            " ELSE NORVA_FIN.VALOR_INDICE(CF.codigo_moeda, :data_base) END indice")
+          << QStringLiteral("         FROM norva_mat.cotacao_compra_fornecedor CF")
+          << QStringLiteral("         JOIN norva_mat.cotacao_compra C ON C.id_cotacao_compra = CF.id_cotacao_compra")
+          << QStringLiteral("        WHERE C.") + processo.arg(QStringLiteral("C.")) + QStringLiteral(")");
     s << QStringLiteral("SELECT /*PRG#7131*/ Y.*,")
       << QStringLiteral("       SUM(Y.menor_valor) OVER () total_menor_valor,")
       << QStringLiteral("       COUNT(Y.id_tipo_material_brc) OVER () itens_brc_rastreado");
@@ -91,97 +102,100 @@ QStringList MontarSqlMaterial(int n, int de, int ate)
                             " ELSE -(100 - %1 * 100 / Y.menor_valor) END %2")
                  .arg(v, col("percentual_menor_valor", k));
     }
-    s << QStringLiteral("  FROM (SELECT X.codigo_material, MAX(X.nome_material) nome_material,")
-      << QStringLiteral("               SUM(X.quantidade_solicitacao) quantidade_solicitacao,")
-      << QStringLiteral("               SUM(X.qtde_convertida_solicitacao) qtde_convertida_solicitacao,")
-      << QStringLiteral("               MAX(X.marca_solicitacao) marca_solicitacao,")
-      << QStringLiteral("               MAX(X.codigo_unidade_medida) codigo_unidade_medida,")
-      << QStringLiteral("               MAX(X.id_tipo_material_brc) id_tipo_material_brc,")
-      << QStringLiteral("               MAX(X.desc_tipo_material_brc) desc_tipo_material_brc,")
-      << QStringLiteral("               MAX(UC.razao_social) fornecedor_ultima_compra,")
-      << QStringLiteral("               MAX(UC.valor_unitario) valor_ultima_compra,")
-      << QStringLiteral("               MAX(UC.data_entrada) data_ultima_compra,")
-      << QStringLiteral("               MAX(X.vencedor) vencedor, MAX(X.menor_valor) menor_valor");
-    for (int k = de; k <= ate; ++k)
+    s << QStringLiteral("  FROM (SELECT Z.codigo_material, Z.nome_material, Z.quantidade_solicitacao, Z.qtde_convertida_solicitacao,")
+      << QStringLiteral("               Z.marca_solicitacao, Z.codigo_unidade_medida, Z.id_tipo_material_brc, Z.desc_tipo_material_brc,")
+      << QStringLiteral("               Z.fornecedor_ultima_compra, Z.valor_ultima_compra, Z.data_ultima_compra, Z.vencedor, Z.menor_valor");
+    // Participant k's value: from the arrays when it offers the material, the filler when others
+    // do, null when nobody does.
+    for (int k = de; k <= ate; ++k) {
+        const QString p = QStringLiteral("Z.p") + QString::number(k);
+        for (const ColunaV& c : kColunas) {
+            const QString nome = QString::fromLatin1(c.nome);
+            if (QLatin1String(c.filler) == QLatin1String("NULL"))
+                s << QStringLiteral("              ,Z.a_%1[%2] %3").arg(nome, p, col(c.nome, k));
+            else
+                s << QStringLiteral("              ,CASE WHEN %2 IS NOT NULL THEN Z.a_%1[%2] WHEN Z.ofertado THEN %3 END %4")
+                         .arg(nome, p, QString::fromLatin1(c.filler), col(c.nome, k));
+        }
+    }
+    s << QStringLiteral("          FROM (SELECT X.codigo_material, X.nome_material, X.quantidade_solicitacao, X.qtde_convertida_solicitacao,")
+      << QStringLiteral("                       X.marca_solicitacao,")
+      // The quoting unit, as the routine RETORNA_UNIDADE_COTACAO gives it for every request of the
+      // material: the first request's unit, else the material's default conversion, else its unit.
+      << QStringLiteral("                       COALESCE(X.unidade_solicitacao,")
+      << QStringLiteral("                                (SELECT CD.unidade_medida_conversao::text FROM norva_mat.conversao_unidade CD")
+      << QStringLiteral("                                  WHERE CD.codigo_material = X.codigo_material AND CD.unidade_default = 1),")
+      << QStringLiteral("                                X.unidade_material) codigo_unidade_medida,")
+      << QStringLiteral("                       X.id_tipo_material_brc, X.desc_tipo_material_brc,")
+      << QStringLiteral("                       UC.razao_social::text fornecedor_ultima_compra, UC.valor_unitario valor_ultima_compra,")
+      << QStringLiteral("                       UC.data_entrada data_ultima_compra,");
+    if (participantes) {
+        s << QStringLiteral("                       NVL(V.vencedor, 0) vencedor, NVL(V.menor_valor, 0) menor_valor,")
+          << QStringLiteral("                       V.codigo_material IS NOT NULL ofertado");
         for (const ColunaV& c : kColunas)
-            s << QStringLiteral("              ,MAX(X.%1) %1").arg(col(c.nome, k));
-
-    // One row per request of the process.
-    s << QStringLiteral("          FROM (SELECT S.ano_solicitacao, S.numero_solicitacao, S.codigo_material,")
-      << QStringLiteral("                       SUBSTR(M.nome, 1, 250) nome_material,")
-      << QStringLiteral("                       S.quantidade quantidade_solicitacao,")
-      << QStringLiteral("                       NORVA_MAT.PKG_COTACAO_COMPRA_MATERIAL.RETORNA_UNIDADE_COTACAO(C.id_cotacao_compra,"
-                        " S.codigo_material, S.codigo_unidade_medida) codigo_unidade_medida,")
-      << QStringLiteral("                       M.id_tipo_material_brc, B.descricao desc_tipo_material_brc,")
-      << QStringLiteral("                       CASE WHEN NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(S.codigo_material, S.codigo_unidade_medida) = 1"
-                        " THEN S.quantidade ELSE S.quantidade / NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(S.codigo_material,"
-                        " S.codigo_unidade_medida) END qtde_convertida_solicitacao,")
-      << QStringLiteral("                       S.marca marca_solicitacao,");
-    if (n > 0) {
-        s << QStringLiteral("                       NVL((SELECT MIN(CF2.ordem)")
-          << QStringLiteral("                              FROM norva_mat.cotacao_compra_material CM2")
-          << QStringLiteral("                              JOIN norva_mat.cotacao_compra_fornecedor CF2"
-                            " ON CF2.id_cotacao_compra_fornecedor = CM2.id_cotacao_compra_fornecedor")
-          << QStringLiteral("                             WHERE CF2.id_cotacao_compra = C.id_cotacao_compra")
-          << QStringLiteral("                               AND CM2.codigo_material = S.codigo_material AND CM2.vencedor = 1), 0) vencedor,")
-          << QStringLiteral("                       NVL((SELECT MIN(%1)").arg(convertido2)
-          << QStringLiteral("                              FROM norva_mat.cotacao_compra_material CM2")
-          << QStringLiteral("                              JOIN norva_mat.cotacao_compra_fornecedor CF2"
-                            " ON CF2.id_cotacao_compra_fornecedor = CM2.id_cotacao_compra_fornecedor")
-          << QStringLiteral("                             WHERE CF2.id_cotacao_compra = C.id_cotacao_compra")
-          << QStringLiteral("                               AND CM2.codigo_material = S.codigo_material")
-          << QStringLiteral("                               AND %1 <> 0), 0) menor_valor").arg(convertido2);
+            s << QStringLiteral("                      ,V.a_%1").arg(QString::fromLatin1(c.nome));
+        for (int k = de; k <= ate; ++k)
+            s << QStringLiteral("                      ,array_position(V.ordens, %1) p%1").arg(k);
     } else {
         s << QStringLiteral("                       0 vencedor, 0 menor_valor");
     }
-    for (int k = de; k <= ate; ++k)
-        for (const ColunaV& c : kColunas)
-            s << QStringLiteral("                      ,MAX(V.%1) %1").arg(col(c.nome, k));
-    s << QStringLiteral("                  FROM norva_mat.solicitacao_compra S")
-      << QStringLiteral("                  JOIN norva_mat.material M ON M.codigo_material = S.codigo_material")
-      << QStringLiteral("                  JOIN norva_mat.cotacao_compra C ON C.ano_processo = S.ano_processo"
-                        " AND C.numero_processo = S.numero_processo")
-      << QStringLiteral("                  LEFT JOIN norva_mat.brc_tipo_material B ON B.id_tipo_material_brc = M.id_tipo_material_brc");
-    if (ate >= de) {
-        // One row per offered item of the process, its values in the columns of its participant.
-        s << QStringLiteral("                  LEFT JOIN (SELECT CM.codigo_material");
-        for (int k = de; k <= ate; ++k)
-            for (const ColunaV& c : kColunas)
-                s << QStringLiteral("                                   ,CASE WHEN CF.ordem = %1 THEN %2 ELSE %3 END %4")
-                         .arg(QString::number(k), QString::fromLatin1(c.valor), QString::fromLatin1(c.filler),
-                              col(c.nome, k));
-        s << QStringLiteral("                               FROM norva_mat.cotacao_compra_material CM")
-          << QStringLiteral("                               JOIN norva_mat.cotacao_compra_fornecedor CF"
-                            " ON CF.id_cotacao_compra_fornecedor = CM.id_cotacao_compra_fornecedor")
-          << QStringLiteral("                               JOIN norva_mat.cotacao_compra C ON C.id_cotacao_compra = CF.id_cotacao_compra")
-          << QStringLiteral("                              WHERE C.") + processo.arg(QStringLiteral("C."))
-          << QStringLiteral("                            ) V ON V.codigo_material = S.codigo_material");
-    }
-    s << QStringLiteral("                 WHERE S.") + processo.arg(QStringLiteral("S."))
-      << QStringLiteral("                 GROUP BY S.ano_solicitacao, S.numero_solicitacao, S.codigo_material, M.nome,")
-      << QStringLiteral("                          S.quantidade, S.codigo_unidade_medida, M.id_tipo_material_brc,")
-      << QStringLiteral("                          B.descricao, S.marca, C.id_cotacao_compra) X");
 
-    // The material's last receipt, kept only when its supplier takes part in this quotation: per
-    // material of the process, its newest entry-note item, read through the item's material index.
-    s << QStringLiteral("          LEFT JOIN (SELECT U.codigo_material, U.razao_social, U.data_entrada, U.valor_unitario")
-      << QStringLiteral("                       FROM (SELECT DISTINCT S2.codigo_material FROM norva_mat.solicitacao_compra S2")
-      << QStringLiteral("                              WHERE S2.") + processo.arg(QStringLiteral("S2.")) + QStringLiteral(") M2")
-      << QStringLiteral("                      CROSS JOIN LATERAL (")
-      << QStringLiteral("                             SELECT I.codigo_material, F.razao_social, N.data_entrada, N.codigo_fornecedor,")
-      << QStringLiteral("                                    I.valor_total / CASE WHEN I.quantidade = 0 THEN 1 ELSE I.quantidade END valor_unitario")
-      << QStringLiteral("                               FROM norva_mat.item_entrada I")
-      << QStringLiteral("                               JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = I.sequencial_nota_entrada")
-      << QStringLiteral("                               JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
-      << QStringLiteral("                              WHERE I.codigo_material = M2.codigo_material")
-      << QStringLiteral("                              ORDER BY N.data_entrada DESC, N.nota_entrada DESC, I.sequencial_item_entrada DESC")
-      << QStringLiteral("                              LIMIT 1) U")
-      << QStringLiteral("                      WHERE U.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
-      << QStringLiteral("                                                      FROM norva_mat.cotacao_compra_fornecedor CF3")
-      << QStringLiteral("                                                      JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
-      << QStringLiteral("                                                     WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
-      << QStringLiteral("                    ) UC ON UC.codigo_material = X.codigo_material")
-      << QStringLiteral("         GROUP BY X.codigo_material) Y")
+    // The process's requests, one row per material.
+    s << QStringLiteral("                  FROM (SELECT S.codigo_material, MAX(SUBSTR(M.nome, 1, 250)) nome_material,")
+      << QStringLiteral("                               SUM(S.quantidade) quantidade_solicitacao,")
+      << QStringLiteral("                               SUM(CASE WHEN COALESCE(CV.fator_conversao, 1::numeric) = 1 THEN S.quantidade"
+                        " ELSE S.quantidade / COALESCE(CV.fator_conversao, 1::numeric) END) qtde_convertida_solicitacao,")
+      << QStringLiteral("                               MAX(S.marca) marca_solicitacao,")
+      << QStringLiteral("                               (array_agg(S.codigo_unidade_medida::text ORDER BY S.ano_solicitacao, S.numero_solicitacao)")
+      << QStringLiteral("                                  FILTER (WHERE S.codigo_unidade_medida IS NOT NULL))[1] unidade_solicitacao,")
+      << QStringLiteral("                               MAX(M.codigo_unidade_medida::text) unidade_material,")
+      << QStringLiteral("                               MAX(M.id_tipo_material_brc) id_tipo_material_brc,")
+      << QStringLiteral("                               MAX(B.descricao) desc_tipo_material_brc")
+      << QStringLiteral("                          FROM norva_mat.solicitacao_compra S")
+      << QStringLiteral("                          JOIN norva_mat.material M ON M.codigo_material = S.codigo_material")
+      << QStringLiteral("                          JOIN norva_mat.cotacao_compra C ON C.ano_processo = S.ano_processo"
+                        " AND C.numero_processo = S.numero_processo")
+      << QStringLiteral("                          LEFT JOIN norva_mat.brc_tipo_material B ON B.id_tipo_material_brc = M.id_tipo_material_brc")
+      // The request unit's factor, as F_FATOR_CONVERSAO_COMPRA reads it (1 when not registered).
+      << QStringLiteral("                          LEFT JOIN norva_mat.conversao_unidade CV ON CV.codigo_material = S.codigo_material"
+                        " AND CV.unidade_medida_conversao = S.codigo_unidade_medida")
+      << QStringLiteral("                         WHERE S.") + processo.arg(QStringLiteral("S."))
+      << QStringLiteral("                         GROUP BY S.codigo_material) X");
+    if (participantes) {
+        // Per material offered by anyone: the first participant that won it, its lowest non-zero
+        // converted total, and the values of participants de..ate.
+        const QString faixa = QStringLiteral(" FILTER (WHERE P.ordem BETWEEN %1 AND %2)").arg(de).arg(ate);
+        s << QStringLiteral("                  LEFT JOIN (SELECT CM.codigo_material,")
+          << QStringLiteral("                                    MIN(P.ordem) FILTER (WHERE CM.vencedor = 1) vencedor,")
+          << QStringLiteral("                                    MIN(%1) FILTER (WHERE %1 <> 0) menor_valor,").arg(QString::fromLatin1(kConvertido))
+          << QStringLiteral("                                    array_agg(P.ordem)%1 ordens").arg(faixa);
+        for (const ColunaV& c : kColunas)
+            s << QStringLiteral("                                   ,array_agg(%1)%2 a_%3")
+                     .arg(QString::fromLatin1(c.valor ? c.valor : kConvertido), faixa, QString::fromLatin1(c.nome));
+        s << QStringLiteral("                               FROM P")
+          << QStringLiteral("                               JOIN norva_mat.cotacao_compra_material CM"
+                            " ON CM.id_cotacao_compra_fornecedor = P.id_cotacao_compra_fornecedor")
+          << QStringLiteral("                              GROUP BY CM.codigo_material) V ON V.codigo_material = X.codigo_material");
+    }
+
+    // The material's last receipt, kept only when its supplier takes part in this quotation: its
+    // newest entry-note item, read through the item's material index once per material (a
+    // lateral join on the grouped requests, so that no estimate can make it run per pair of rows).
+    s << QStringLiteral("                  LEFT JOIN LATERAL (")
+      << QStringLiteral("                         SELECT F.razao_social, N.data_entrada, N.codigo_fornecedor,")
+      << QStringLiteral("                                IE.valor_total / CASE WHEN IE.quantidade = 0 THEN 1 ELSE IE.quantidade END valor_unitario")
+      << QStringLiteral("                           FROM norva_mat.item_entrada IE")
+      << QStringLiteral("                           JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = IE.sequencial_nota_entrada")
+      << QStringLiteral("                           JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
+      << QStringLiteral("                          WHERE IE.codigo_material = X.codigo_material")
+      << QStringLiteral("                          ORDER BY N.data_entrada DESC, N.nota_entrada DESC, IE.sequencial_item_entrada DESC")
+      << QStringLiteral("                          LIMIT 1) UC")
+      << QStringLiteral("                    ON UC.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
+      << QStringLiteral("                                                  FROM norva_mat.cotacao_compra_fornecedor CF3")
+      << QStringLiteral("                                                  JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
+      << QStringLiteral("                                                 WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
+      // A fence: the positions are worked out once per row, not once per column that reads them.
+      << QStringLiteral("                OFFSET 0) Z) Y")
       << QStringLiteral(" ORDER BY Y.nome_material, Y.codigo_material");
     return s;
 }

@@ -2,7 +2,9 @@
 // participants' grids, checked, recomputed and stored; the lowest offer, the conversion of other
 // currencies and the hints; the refusals, also when another connection changed the quotation
 // meanwhile. Each test works on a process of its own, made from free requests of company 1.
+#include "db/SqlText.h"
 #include "quotation/QuotationHarness.h"
+#include "quotation/U_CotacaoCompraMapa.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -18,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolTip>
+
+#include <cstring>
 
 // Texts compared in the tests read as texts in the failures.
 QT_BEGIN_NAMESPACE
@@ -199,6 +203,217 @@ protected:
 double num(const QVariant& v)
 {
     return v.toDouble();
+}
+
+// ---- the map's statement against the pivot it replaced ----------------------------------------
+
+// The earlier shape of the map's statement: one CASE column per participant and value over every
+// offered item, aggregated per request and again per material, the winner and the lowest offer
+// read by a subquery per request. Kept as the reference the map's statement must read alike.
+struct ColunaPivot {
+    const char* nome;
+    const char* valor;
+    const char* filler;
+};
+
+const ColunaPivot kColunasPivot[] = {
+    {"unidade_compra", "CM.codigo_unidade_medida", "NULL"},
+    {"quantidade", "CM.quantidade", "0"},
+    {"quantidade_compra", "CM.quantidade_compra", "0"},
+    {"valor_unitario", "CM.valor_unitario", "0"},
+    {"tipo_imposto", "CASE WHEN CM.tipo_imposto = 'P' THEN '%' ELSE '$' END", "NULL"},
+    {"valor_imposto", "CM.valor_imposto", "0"},
+    {"percentual_icms", "CM.percentual_icms", "0"},
+    {"valor_acrescimo", "CM.valor_acrescimo", "0"},
+    {"valor_desconto", "CM.valor_desconto", "0"},
+    {"valor_icms_st", "CM.valor_icms_st", "0"},
+    {"valor_total", "CM.valor_total", "0"},
+    {"valor_total_convertido",
+     "CASE WHEN :converter = 'N' THEN CM.valor_total"
+     " ELSE ROUND(CM.valor_total * NORVA_FIN.VALOR_INDICE(CF.codigo_moeda, :data_base), 2) END",
+     "0"},
+    {"vencedor", "CM.vencedor", "0"},
+    {"encerrada", "CF.encerrada", "NULL"},
+    {"prazo_entrega", "CM.prazo_entrega", "0"},
+    {"marca", "CM.marca", "NULL"},
+    {"codigo_moeda", "CF.codigo_moeda", "NULL"},
+};
+
+QString pcol(const char* base, int k)
+{
+    return QString::fromLatin1(base) + "_" + QString::number(k);
+}
+
+QStringList pivotPorCase(int n, int de, int ate)
+{
+    QStringList s;
+    const QString processo = QStringLiteral("ano_processo = :ano_processo AND %1numero_processo = :numero_processo");
+
+    // The lowest non-zero converted total of the material and the first participant that won it.
+    const QString convertido2 = n > 0
+        ? QStringLiteral("CASE WHEN :converter = 'N' THEN CM2.valor_total"
+                         " ELSE ROUND(CM2.valor_total * NORVA_FIN.VALOR_INDICE(CF2.codigo_moeda, :data_base), 2) END")
+        : QString();
+
+    s << QStringLiteral("SELECT /*PRG#7131*/ Y.*,")
+      << QStringLiteral("       SUM(Y.menor_valor) OVER () total_menor_valor,")
+      << QStringLiteral("       COUNT(Y.id_tipo_material_brc) OVER () itens_brc_rastreado");
+    for (int k = de; k <= ate; ++k) {
+        const QString v = QStringLiteral("Y.") + pcol("valor_total_convertido", k);
+        s << QStringLiteral("      ,CASE WHEN %1 = 0 THEN NULL WHEN %1 = Y.menor_valor THEN 0"
+                            " WHEN %1 > Y.menor_valor THEN (%1 - Y.menor_valor) * 100 / Y.menor_valor"
+                            " ELSE -(100 - %1 * 100 / Y.menor_valor) END %2")
+                 .arg(v, pcol("percentual_menor_valor", k));
+    }
+    s << QStringLiteral("  FROM (SELECT X.codigo_material, MAX(X.nome_material) nome_material,")
+      << QStringLiteral("               SUM(X.quantidade_solicitacao) quantidade_solicitacao,")
+      << QStringLiteral("               SUM(X.qtde_convertida_solicitacao) qtde_convertida_solicitacao,")
+      << QStringLiteral("               MAX(X.marca_solicitacao) marca_solicitacao,")
+      << QStringLiteral("               MAX(X.codigo_unidade_medida) codigo_unidade_medida,")
+      << QStringLiteral("               MAX(X.id_tipo_material_brc) id_tipo_material_brc,")
+      << QStringLiteral("               MAX(X.desc_tipo_material_brc) desc_tipo_material_brc,")
+      << QStringLiteral("               MAX(UC.razao_social) fornecedor_ultima_compra,")
+      << QStringLiteral("               MAX(UC.valor_unitario) valor_ultima_compra,")
+      << QStringLiteral("               MAX(UC.data_entrada) data_ultima_compra,")
+      << QStringLiteral("               MAX(X.vencedor) vencedor, MAX(X.menor_valor) menor_valor");
+    for (int k = de; k <= ate; ++k)
+        for (const ColunaPivot& c : kColunasPivot)
+            s << QStringLiteral("              ,MAX(X.%1) %1").arg(pcol(c.nome, k));
+
+    // One row per request of the process.
+    s << QStringLiteral("          FROM (SELECT S.ano_solicitacao, S.numero_solicitacao, S.codigo_material,")
+      << QStringLiteral("                       SUBSTR(M.nome, 1, 250) nome_material,")
+      << QStringLiteral("                       S.quantidade quantidade_solicitacao,")
+      << QStringLiteral("                       NORVA_MAT.PKG_COTACAO_COMPRA_MATERIAL.RETORNA_UNIDADE_COTACAO(C.id_cotacao_compra,"
+                        " S.codigo_material, S.codigo_unidade_medida) codigo_unidade_medida,")
+      << QStringLiteral("                       M.id_tipo_material_brc, B.descricao desc_tipo_material_brc,")
+      << QStringLiteral("                       CASE WHEN NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(S.codigo_material, S.codigo_unidade_medida) = 1"
+                        " THEN S.quantidade ELSE S.quantidade / NORVA_MAT.F_FATOR_CONVERSAO_COMPRA(S.codigo_material,"
+                        " S.codigo_unidade_medida) END qtde_convertida_solicitacao,")
+      << QStringLiteral("                       S.marca marca_solicitacao,");
+    if (n > 0) {
+        s << QStringLiteral("                       NVL((SELECT MIN(CF2.ordem)")
+          << QStringLiteral("                              FROM norva_mat.cotacao_compra_material CM2")
+          << QStringLiteral("                              JOIN norva_mat.cotacao_compra_fornecedor CF2"
+                            " ON CF2.id_cotacao_compra_fornecedor = CM2.id_cotacao_compra_fornecedor")
+          << QStringLiteral("                             WHERE CF2.id_cotacao_compra = C.id_cotacao_compra")
+          << QStringLiteral("                               AND CM2.codigo_material = S.codigo_material AND CM2.vencedor = 1), 0) vencedor,")
+          << QStringLiteral("                       NVL((SELECT MIN(%1)").arg(convertido2)
+          << QStringLiteral("                              FROM norva_mat.cotacao_compra_material CM2")
+          << QStringLiteral("                              JOIN norva_mat.cotacao_compra_fornecedor CF2"
+                            " ON CF2.id_cotacao_compra_fornecedor = CM2.id_cotacao_compra_fornecedor")
+          << QStringLiteral("                             WHERE CF2.id_cotacao_compra = C.id_cotacao_compra")
+          << QStringLiteral("                               AND CM2.codigo_material = S.codigo_material")
+          << QStringLiteral("                               AND %1 <> 0), 0) menor_valor").arg(convertido2);
+    } else {
+        s << QStringLiteral("                       0 vencedor, 0 menor_valor");
+    }
+    for (int k = de; k <= ate; ++k)
+        for (const ColunaPivot& c : kColunasPivot)
+            s << QStringLiteral("                      ,MAX(V.%1) %1").arg(pcol(c.nome, k));
+    s << QStringLiteral("                  FROM norva_mat.solicitacao_compra S")
+      << QStringLiteral("                  JOIN norva_mat.material M ON M.codigo_material = S.codigo_material")
+      << QStringLiteral("                  JOIN norva_mat.cotacao_compra C ON C.ano_processo = S.ano_processo"
+                        " AND C.numero_processo = S.numero_processo")
+      << QStringLiteral("                  LEFT JOIN norva_mat.brc_tipo_material B ON B.id_tipo_material_brc = M.id_tipo_material_brc");
+    if (ate >= de) {
+        // One row per offered item of the process, its values in the columns of its participant.
+        s << QStringLiteral("                  LEFT JOIN (SELECT CM.codigo_material");
+        for (int k = de; k <= ate; ++k)
+            for (const ColunaPivot& c : kColunasPivot)
+                s << QStringLiteral("                                   ,CASE WHEN CF.ordem = %1 THEN %2 ELSE %3 END %4")
+                         .arg(QString::number(k), QString::fromLatin1(c.valor), QString::fromLatin1(c.filler),
+                              pcol(c.nome, k));
+        s << QStringLiteral("                               FROM norva_mat.cotacao_compra_material CM")
+          << QStringLiteral("                               JOIN norva_mat.cotacao_compra_fornecedor CF"
+                            " ON CF.id_cotacao_compra_fornecedor = CM.id_cotacao_compra_fornecedor")
+          << QStringLiteral("                               JOIN norva_mat.cotacao_compra C ON C.id_cotacao_compra = CF.id_cotacao_compra")
+          << QStringLiteral("                              WHERE C.") + processo.arg(QStringLiteral("C."))
+          << QStringLiteral("                            ) V ON V.codigo_material = S.codigo_material");
+    }
+    s << QStringLiteral("                 WHERE S.") + processo.arg(QStringLiteral("S."))
+      << QStringLiteral("                 GROUP BY S.ano_solicitacao, S.numero_solicitacao, S.codigo_material, M.nome,")
+      << QStringLiteral("                          S.quantidade, S.codigo_unidade_medida, M.id_tipo_material_brc,")
+      << QStringLiteral("                          B.descricao, S.marca, C.id_cotacao_compra) X");
+
+    // The material's last receipt, kept only when its supplier takes part in this quotation: per
+    // material of the process, its newest entry-note item, read through the item's material index.
+    s << QStringLiteral("          LEFT JOIN (SELECT U.codigo_material, U.razao_social, U.data_entrada, U.valor_unitario")
+      << QStringLiteral("                       FROM (SELECT DISTINCT S2.codigo_material FROM norva_mat.solicitacao_compra S2")
+      << QStringLiteral("                              WHERE S2.") + processo.arg(QStringLiteral("S2.")) + QStringLiteral(") M2")
+      << QStringLiteral("                      CROSS JOIN LATERAL (")
+      << QStringLiteral("                             SELECT I.codigo_material, F.razao_social, N.data_entrada, N.codigo_fornecedor,")
+      << QStringLiteral("                                    I.valor_total / CASE WHEN I.quantidade = 0 THEN 1 ELSE I.quantidade END valor_unitario")
+      << QStringLiteral("                               FROM norva_mat.item_entrada I")
+      << QStringLiteral("                               JOIN norva_mat.nota_entrada N ON N.sequencial_nota_entrada = I.sequencial_nota_entrada")
+      << QStringLiteral("                               JOIN norva_mat.fornecedor F ON F.codigo_fornecedor = N.codigo_fornecedor")
+      << QStringLiteral("                              WHERE I.codigo_material = M2.codigo_material")
+      << QStringLiteral("                              ORDER BY N.data_entrada DESC, N.nota_entrada DESC, I.sequencial_item_entrada DESC")
+      << QStringLiteral("                              LIMIT 1) U")
+      << QStringLiteral("                      WHERE U.codigo_fornecedor IN (SELECT CF3.codigo_fornecedor")
+      << QStringLiteral("                                                      FROM norva_mat.cotacao_compra_fornecedor CF3")
+      << QStringLiteral("                                                      JOIN norva_mat.cotacao_compra C3 ON C3.id_cotacao_compra = CF3.id_cotacao_compra")
+      << QStringLiteral("                                                     WHERE C3.") + processo.arg(QStringLiteral("C3.")) + QStringLiteral(")")
+      << QStringLiteral("                    ) UC ON UC.codigo_material = X.codigo_material")
+      << QStringLiteral("         GROUP BY X.codigo_material) Y")
+      << QStringLiteral(" ORDER BY Y.nome_material, Y.codigo_material");
+    return s;
+}
+
+// Runs a map statement on the host's connection as the db layer sends it.
+PGresult* runMap(const QStringList& statement, const QMap<QString, QString>& values)
+{
+    const auto rewritten = db::sqltext::rewrite(statement.join('\n'));
+    std::vector<QByteArray> storage;
+    for (const QString& name : rewritten.steps.at(0).params)
+        storage.push_back(values.value(name.toLower()).toUtf8());
+    std::vector<const char*> p;
+    for (const QByteArray& s : storage)
+        p.push_back(s.constData());
+    const QByteArray text = rewritten.steps.at(0).text.toUtf8();
+    return PQexecParams(hostConnection(), text.constData(), int(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+}
+
+// A cell as text; numbers without the trailing zeros of their scale (the maximum of equal
+// amounts may keep either one's scale: 0 and 0.00 are the same amount).
+std::string cellText(PGresult* r, int row, int column)
+{
+    if (PQgetisnull(r, row, column))
+        return "null";
+    std::string v = PQgetvalue(r, row, column);
+    if (PQftype(r, column) == 1700 && v.find('.') != std::string::npos) {
+        v.erase(v.find_last_not_of('0') + 1);
+        if (v.back() == '.')
+            v.pop_back();
+    }
+    return v;
+}
+
+// Both statements give the same columns (name and type) and the same cells, row by row.
+void expectSameResult(const QStringList& reference, const QStringList& statement, const QMap<QString, QString>& values,
+                      const std::string& what)
+{
+    SCOPED_TRACE(what);
+    PGresult* a = runMap(reference, values);
+    PGresult* b = runMap(statement, values);
+    ASSERT_EQ(PQresultStatus(a), PGRES_TUPLES_OK) << PQresultErrorMessage(a);
+    ASSERT_EQ(PQresultStatus(b), PGRES_TUPLES_OK) << PQresultErrorMessage(b);
+    ASSERT_EQ(PQnfields(a), PQnfields(b));
+    ASSERT_EQ(PQntuples(a), PQntuples(b));
+    EXPECT_GT(PQntuples(a), 0);
+    int differences = 0;
+    for (int j = 0; j < PQnfields(a); ++j) {
+        EXPECT_STREQ(PQfname(a, j), PQfname(b, j));
+        EXPECT_EQ(PQftype(a, j), PQftype(b, j)) << PQfname(a, j);
+        for (int i = 0; i < PQntuples(a) && differences < 10; ++i) {
+            if (cellText(a, i, j) != cellText(b, i, j)) {
+                ++differences;
+                ADD_FAILURE() << PQfname(a, j) << " row " << i << ": " << cellText(a, i, j) << " / " << cellText(b, i, j);
+            }
+        }
+    }
+    PQclear(a);
+    PQclear(b);
 }
 
 } // namespace
@@ -646,4 +861,82 @@ int main(int argc, char** argv)
     const int rc = RUN_ALL_TESTS();
     stopModule();
     return rc;
+}
+
+// The map's statement reads, column by column and row by row, what the pivot it replaced read:
+// participants beyond the first statement's columns, another currency (converted or not),
+// winners, a participant without an item, a material nobody offers, a closed offer, a zero
+// total, two requests of one material, a request without a unit; and a process without
+// participants.
+TEST_F(ComparisonMap, theStatementReadsWhatThePivotRead)
+{
+    const int n = norva::quotation::kParticipantesPorConsulta + 5;
+    largeProcess(n, 5);
+    ASSERT_EQ(materials_.size(), 5);
+    const QString dollar = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1 and "
+                               "norva_fin.valor_indice(codigo_indice, trunc(norva.sysdate())) not in (0, 1)");
+    ASSERT_FALSE(dollar.isEmpty());
+    adminSql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = " + dollar + " where ordem in (2, " +
+             QString::number(n) + ") and id_cotacao_compra = " + cotacao);
+    adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where ordem = 6 and id_cotacao_compra = " + cotacao);
+    setItem(3, "vencedor = 1");
+    setItem(5, "vencedor = 1");
+    setItem(n - 1, "vencedor = 1", 1);
+    setItem(7, "marca = 'ACME', tipo_imposto = 'V', valor_imposto = 2.5");
+    setItem(1, "valor_total = 0", 3);
+    adminSql("delete from norva_mat.cotacao_compra_material cm using norva_mat.cotacao_compra_fornecedor cf where "
+             "cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and cf.id_cotacao_compra = " + cotacao +
+             " and ((cf.ordem in (4, 82) and cm.codigo_material = " + materials_.at(1) + ") or cm.codigo_material = " +
+             materials_.at(2) + ")");
+    // A second request of the first material, a copy of its request asking for 7.
+    adminSql("do $$ declare c text; begin select string_agg(column_name, ', ') into c from information_schema.columns where "
+             "table_schema = 'norva_mat' and table_name = 'solicitacao_compra' and is_generated = 'NEVER' and column_default is null and column_name "
+             "not in ('numero_solicitacao', 'quantidade'); execute format('insert into norva_mat.solicitacao_compra "
+             "(numero_solicitacao, quantidade, %1$s) select (select max(numero_solicitacao) + 1 from "
+             "norva_mat.solicitacao_compra), 7, %1$s from norva_mat.solicitacao_compra where ano_processo = " + ano +
+             " and numero_processo = " + numero + " and codigo_material = " + materials_.at(0) + "', c); end $$");
+
+    // Last receipts: material 3's newest from participant 1's supplier (shown), material 4's newest
+    // from a supplier outside the quotation, after one from participant 1's (nothing shown).
+    const QStringList items = adminSql("select string_agg(i::text, ',') from (select min(sequencial_item_entrada) i from "
+                                       "norva_mat.item_entrada group by sequencial_nota_entrada order by 1 limit 3) t")
+                                  .split(',');
+    ASSERT_EQ(items.size(), 3);
+    const QString inside = participant(1, "codigo_fornecedor");
+    const QString outside = sql("select min(codigo_fornecedor) from norva_mat.fornecedor where codigo_fornecedor not in "
+                                "(select codigo_fornecedor from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
+                                cotacao + ")");
+    const struct {
+        int material;
+        QString supplier;
+        int days;
+    } receipts[] = {{3, inside, 1}, {4, inside, 1}, {4, outside, 2}};
+    for (int i = 0; i < 3; ++i) {
+        adminSql("update norva_mat.item_entrada set codigo_material = " + materials_.at(receipts[i].material) +
+                 " where sequencial_item_entrada = " + items[i]);
+        adminSql("update norva_mat.nota_entrada set codigo_fornecedor = " + receipts[i].supplier + ", data_entrada = "
+                 "trunc(norva.sysdate()) + " + QString::number(receipts[i].days) + " where sequencial_nota_entrada = (select "
+                 "sequencial_nota_entrada from norva_mat.item_entrada where sequencial_item_entrada = " + items[i] + ")");
+    }
+
+    // A material requested without a unit: its quoting unit comes from the material.
+    adminSql("update norva_mat.solicitacao_compra set codigo_unidade_medida = null where ano_processo = " + ano +
+             " and numero_processo = " + numero + " and codigo_material = " + materials_.at(4));
+
+    const QString base = sql("select to_char(data_abertura, 'YYYY-MM-DD') from norva_mat.processo_compra where "
+                             "ano_processo = " + ano + " and numero_processo = " + numero);
+    for (const char* converter : {"N", "S"}) {
+        const QMap<QString, QString> values{
+            {"ano_processo", ano}, {"numero_processo", numero}, {"converter", converter}, {"data_base", base}};
+        const std::vector<QStringList> continuation = norva::quotation::MontarSqlMaterialContinuacao(n);
+        ASSERT_EQ(continuation.size(), 1u);
+        expectSameResult(pivotPorCase(n, 1, norva::quotation::kParticipantesPorConsulta), norva::quotation::MontarSqlMaterial(n), values,
+                         std::string("first statement, converter ") + converter);
+        expectSameResult(pivotPorCase(n, norva::quotation::kParticipantesPorConsulta + 1, n), continuation.front(), values,
+                         std::string("continuation, converter ") + converter);
+    }
+
+    newProcess(2);
+    expectSameResult(pivotPorCase(0, 1, 0), norva::quotation::MontarSqlMaterial(0), {{"ano_processo", ano}, {"numero_processo", numero}},
+                     "no participant");
 }
