@@ -102,6 +102,8 @@ TF_CotacaoCompraDetalhe::TF_CotacaoCompraDetalhe(TF_CotacaoCompra* lista)
 
 TF_CotacaoCompraDetalhe::~TF_CotacaoCompraDetalhe()
 {
+    if (Mapa)
+        Mapa->Desliga();
     if (F_CotacaoCompraDetalhe == this)
         F_CotacaoCompraDetalhe = nullptr;
 }

@@ -287,6 +287,8 @@ TMapaCotacao::TMapaCotacao(TF_CotacaoCompraDetalhe* editor, db::Query* mapa)
         solicitantesLidos_ = false;
     };
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+        if (desligado_)
+            return;
         // A price grid's cell editor passes Enter and typing on to the map.
         if (agora && participanteDaGrade(agora) > 0)
             agora->installEventFilter(this);
@@ -570,7 +572,7 @@ void TMapaCotacao::LigaGrade(TPainelFornecedor* painel)
     };
     // Entering a column re-reads whether the participant's offer may be typed in.
     connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, k] {
-        if (!editor_->FConsultandoMaterial)
+        if (!desligado_ && !editor_->FConsultandoMaterial)
             AplicaEdicao(k);
     });
 }
@@ -649,9 +651,14 @@ QString TMapaCotacao::Dica(int row, const QString& campo)
     return {};
 }
 
+void TMapaCotacao::Desliga()
+{
+    desligado_ = true;
+}
+
 bool TMapaCotacao::eventFilter(QObject* watched, QEvent* event)
 {
-    if (editor_->FConsultandoMaterial)
+    if (desligado_ || editor_->FConsultandoMaterial)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip) {
         auto* viewport = qobject_cast<QWidget*>(watched);

@@ -89,10 +89,15 @@ public:
     // Participant count the map was built for.
     int participantes() const { return n_; }
 
+    // The editor is being destroyed: events and signals of its dying widgets are ignored from
+    // here on (reading the editor then would read a half-destroyed object).
+    void Desliga();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool desligado_ = false;
     void Q_MaterialBeforePost();
     void Q_MaterialAfterPost();
     void ValidaQuantidadeItem();
