@@ -5,7 +5,8 @@
 // same run ("ratio" = layer / statements):
 //   1. the map of 50 participants x 500 materials built and opened through the db layer;
 //   2. one map row saved with the prices of all 50 participants changed (the editor's store:
-//      quotation lock, one update per offered item, the offer totals, one transaction);
+//      quotation lock and stage checks, one update of the 50 offered items, one of the 50 offer
+//      totals, one transaction), and the offer-total routine alone for those 50 offers;
 //   3. the map opened again after an offer header was saved;
 //   4. the map of 100 participants x 500 materials opened (two statements over the same rows).
 
@@ -152,10 +153,25 @@ int main(int argc, char** argv)
         todos.push_back({k, std::stod(bench::run(plain, "select id_cotacao_compra_fornecedor from "
                                                         "norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
                                                         p50.cotacao.toStdString() + " and ordem = " + std::to_string(k))),
-                         QString(), false});
+                         QString(), false, QString()});
     quotation::operacoes::Processo processo{p50.cotacao.toDouble(), p50.ano.toDouble(), p50.numero.toDouble(), 1};
     const std::string material = mapa.fieldByName(QStringLiteral("CODIGO_MATERIAL")).asString().toStdString();
+    QStringList ofertas;
+    for (const auto& t : todos)
+        ofertas.append(QString::number(qlonglong(t.idFornecedor)));
+    const QString ids = "{" + ofertas.join(',') + "}";
+    // The quotation lock and the stage checks the save starts with.
+    const QStringList trava = {QStringLiteral("SELECT id_cotacao_compra FROM norva_mat.cotacao_compra"
+                                              " WHERE id_cotacao_compra = :id_cotacao_compra FOR NO KEY UPDATE")};
+    const QStringList vencedor = {QStringLiteral("SELECT 1 existe FROM norva_mat.cotacao_compra_material cm"
+                                                 " JOIN norva_mat.cotacao_compra_fornecedor cf"
+                                                 " ON cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor"
+                                                 " WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cm.vencedor = 1"
+                                                 " FETCH FIRST 1 ROWS ONLY")};
+    const QStringList ordem = {QStringLiteral("SELECT 1 existe FROM norva_mat.ordem_compra WHERE ano_processo = :ano_processo"
+                                              " AND numero_processo = :numero_processo FETCH FIRST 1 ROWS ONLY")};
     Figures save;
+    std::vector<double> totals;
     for (int i = 0; i < kRepetitions; ++i) {
         const double preco = 10 + i;
         save.layer.push_back(timed([&] {
@@ -169,31 +185,32 @@ int main(int argc, char** argv)
             quotation::gravacao::gravaLinha(mapa, processo, todos);
             mapa.commitUpdates();
         }));
+        // The same statements through libpq, with other prices for every participant.
+        mapa.edit();
+        for (int k = 1; k <= 50; ++k) {
+            mapa.fieldByName(quotation::colunaFornecedor(QStringLiteral("VALOR_UNITARIO"), k)).setAsFloat(preco + 0.5);
+            mapa.fieldByName(quotation::colunaFornecedor(QStringLiteral("VALOR_TOTAL"), k))
+                .setAsFloat((preco + 0.5) *
+                            mapa.fieldByName(quotation::colunaFornecedor(QStringLiteral("QUANTIDADE_COMPRA"), k)).asFloat());
+        }
+        const QMap<QString, QString> linha = {
+            {"itens", QString::fromUtf8(quotation::gravacao::itensJson(mapa, todos))},
+            {"codigo_material", QString::fromStdString(material)},
+            {"codigo_unidade_medida", mapa.fieldByName(QStringLiteral("CODIGO_UNIDADE_MEDIDA")).asString()},
+            {"ids", ids},
+            {"id_cotacao_compra", p50.cotacao},
+            {"ano_processo", p50.ano},
+            {"numero_processo", p50.numero}};
+        mapa.cancel();
         save.plain.push_back(timed([&] {
-            const std::string cot = p50.cotacao.toStdString();
             bench::run(plain, "begin");
-            bench::run(plain, "select id_cotacao_compra from norva_mat.cotacao_compra where id_cotacao_compra = " + cot +
-                                  " for no key update");
-            bench::run(plain, "select 1 from norva_mat.cotacao_compra_material cm join norva_mat.cotacao_compra_fornecedor cf "
-                              "on cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor where cf.id_cotacao_compra = " +
-                                  cot + " and cm.vencedor = 1 fetch first 1 rows only");
-            bench::run(plain, "select 1 from norva_mat.ordem_compra where ano_processo = " + p50.ano.toStdString() +
-                                  " and numero_processo = " + p50.numero.toStdString() + " fetch first 1 rows only");
-            for (const auto& t : todos) {
-                const std::string id = std::to_string(qlonglong(t.idFornecedor));
-                bench::run(plain, "update norva_mat.cotacao_compra_material set valor_unitario = " + std::to_string(preco + 0.5) +
-                                      ", valor_total = quantidade_compra * " + std::to_string(preco + 0.5) +
-                                      " where id_cotacao_compra_fornecedor = " + id + " and codigo_material = " + material +
-                                      " and exists (select 1 from norva_mat.cotacao_compra_fornecedor cf where "
-                                      "cf.id_cotacao_compra_fornecedor = " + id + " and cf.encerrada = 0)");
-            }
-            for (const auto& t : todos)
-                bench::run(plain, "update norva_mat.cotacao_compra_fornecedor set valor_total = "
-                                  "norva_mat.cotacao_oferta_total(id_cotacao_compra_fornecedor) where "
-                                  "id_cotacao_compra_fornecedor = " + std::to_string(qlonglong(t.idFornecedor)) +
-                                      " returning valor_total");
+            for (const QStringList* s : {&trava, &vencedor, &ordem, &quotation::gravacao::updateItens(),
+                                         &quotation::gravacao::updateTotais()})
+                raw(plain, *s, linha);
             bench::run(plain, "commit");
         }));
+        // The offer totals alone, as the save computes them.
+        totals.push_back(timed([&] { raw(plain, {QStringLiteral("SELECT * FROM norva_mat.cotacao_ofertas_totais(CAST(:ids AS integer[]))")}, linha); }));
     }
 
     // 3. The map again after an offer header was saved.
@@ -221,6 +238,7 @@ int main(int argc, char** argv)
     std::printf("comparison map, %d materials (median of %d):\n", kMaterials, kRepetitions);
     open50.print("50 participants opened");
     save.print("one row saved, 50 participants changed");
+    std::printf("  offer totals of the 50 offers (the routine alone): %.1f ms\n", median(totals));
     reopen.print("reopened after a header save");
     open100.print("100 participants opened (two statements)");
     std::printf("goals: each ratio at most 1.3 (saving 1.5), the row saved in under 100 ms\n");

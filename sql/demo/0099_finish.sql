@@ -27,6 +27,9 @@ begin
   end loop;
 end $$;
 
+-- The stored order figures of each process, for the processes copied without triggers.
+select norva_mat.recalcula_situacao_ordens_todas();
+
 -- Back to the real server clock for whatever runs later in this session.
 select set_config('norva.clock_offset', '0 seconds', true);
 

@@ -33,10 +33,13 @@ const QString kDataBase = QStringLiteral("Data_Base");
 
 // The list statement: the header columns, the derived situation code, progress, contract flag
 // and orders of every process of the company opened within the period, kept when the code is
-// among the codes of the scratch list kListaSituacao. The per-process figures come from set
-// functions of the database that the planner inlines and drives from each process through its
-// indexes (their arguments are plain columns, or PostgreSQL would not inline them); the day is
-// computed once per statement, in H.
+// among the codes of the scratch list kListaSituacao. The situation comes first, from the
+// stored order figures of each process and the day (H, computed once per statement), and the
+// filter keeps its rows before anything else is read: OFFSET 0 keeps the planner from
+// flattening that part into the rest, so the quotation, progress and contract figures are
+// looked up only for the rows shown. The per-process figures come from set functions of the
+// database that the planner inlines and drives from each process through its indexes (their
+// arguments are plain columns, or PostgreSQL would not inline them).
 const QStringList kSqlMaintable = {
     QStringLiteral("SELECT X.*,"),
     QStringLiteral("       CASE X.codigo_situacao_compra WHEN 1 THEN 'Pendente' WHEN 2 THEN 'Liberado Aprovação'"),
@@ -54,8 +57,8 @@ const QStringList kSqlMaintable = {
     QStringLiteral("               c.id_cotacao_compra,"),
     QStringLiteral("               p.ano_processo || '/' || p.numero_processo processo_compra,"),
     QStringLiteral("               l.descricao_local, u.username nome_usuario,"),
-    QStringLiteral("               SUBSTR(s.ordem_compra, 1, 100) ordem_compra,"),
-    QStringLiteral("               s.codigo_situacao_compra,"),
+    QStringLiteral("               SUBSTR(p.ordem_compra, 1, 100) ordem_compra,"),
+    QStringLiteral("               p.codigo_situacao_compra,"),
     QStringLiteral("               (SELECT COUNT(*) FROM norva_mat.hist_alt_cotacao_compra h"),
     QStringLiteral("                 WHERE h.id_cotacao_compra = c.id_cotacao_compra) existe_historico,"),
     QStringLiteral("               NVL(f.qtde_encerrada, 0) qtde_encerrada, NVL(f.qtde_total, 0) qtde_total,"),
@@ -63,15 +66,18 @@ const QStringList kSqlMaintable = {
     QStringLiteral("               CASE WHEN NVL(f.qtde_encerrada, 0) = 0 THEN 'vermelho'"),
     QStringLiteral("                    WHEN f.qtde_encerrada = f.qtde_total THEN 'verde' ELSE 'amarelo' END situacao_cor_grid,"),
     QStringLiteral("               f.tem_contrato, f.qtde_itens_cotacao"),
-    QStringLiteral("          FROM (SELECT TRUNC(SYSDATE) hoje FROM dual) H"),
-    QStringLiteral("          JOIN norva_mat.processo_compra p ON p.codigo_empresa = :codigo_empresa"),
+    QStringLiteral("          FROM (SELECT pr.*, s.codigo_situacao_compra, s.ordem_compra, H.hoje"),
+    QStringLiteral("                  FROM (SELECT TRUNC(SYSDATE) hoje FROM dual) H"),
+    QStringLiteral("                  JOIN norva_mat.processo_compra pr ON pr.codigo_empresa = :codigo_empresa"),
+    QStringLiteral("                 CROSS JOIN LATERAL norva_mat.situacao_processo_compra(pr.ano_processo, pr.numero_processo,"),
+    QStringLiteral("                                                                       pr.situacao, H.hoje) s"),
+    QStringLiteral("                 WHERE pr.data_abertura BETWEEN :data_inicial AND :data_final"),
+    QStringLiteral("                   AND s.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
+    QStringLiteral("                OFFSET 0) p"),
     QStringLiteral("          JOIN all_users u ON u.username = p.codigo_usuario"),
     QStringLiteral("          JOIN norva_mat.local_entrega l ON l.sequencial_local_entrega = p.sequencial_local_entrega"),
     QStringLiteral("          JOIN norva_mat.cotacao_compra c ON c.ano_processo = p.ano_processo AND c.numero_processo = p.numero_processo"),
-    QStringLiteral("          CROSS JOIN LATERAL norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao, H.hoje) s"),
-    QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, H.hoje) f"),
-    QStringLiteral("         WHERE p.data_abertura BETWEEN :data_inicial AND :data_final) X"),
-    QStringLiteral(" WHERE X.codigo_situacao_compra IN (SELECT numero FROM norva.clausula_in WHERE chave = %1)").arg(kListaSituacao),
+    QStringLiteral("          CROSS JOIN LATERAL norva_mat.resumo_cotacao_compra(c.id_cotacao_compra, p.codigo_empresa, p.hoje) f) X"),
     QStringLiteral(" ORDER BY X.id_cotacao_compra DESC"),
 };
 
@@ -131,8 +137,13 @@ TF_CotacaoCompra::TF_CotacaoCompra(QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     criaFiltros();
     criaGrade();
+}
 
-    F_CotacaoCompraDetalhe = new TF_CotacaoCompraDetalhe(this);
+TF_CotacaoCompraDetalhe& TF_CotacaoCompra::editor()
+{
+    if (!F_CotacaoCompraDetalhe)
+        F_CotacaoCompraDetalhe = new TF_CotacaoCompraDetalhe(this);
+    return *F_CotacaoCompraDetalhe;
 }
 
 TF_CotacaoCompra::~TF_CotacaoCompra()
@@ -566,7 +577,7 @@ void TF_CotacaoCompra::Q_MaintableBeforeDelete(db::Query& q)
 void TF_CotacaoCompra::B_NovoClick()
 {
     TF_EntryGrid2::B_NovoClick();
-    F_CotacaoCompraDetalhe->NovoRegistro(Q_Maintable);
+    editor().NovoRegistro(Q_Maintable);
     mostraProcessoEditado();
 }
 
@@ -575,7 +586,7 @@ void TF_CotacaoCompra::B_AlteraClick()
     TF_EntryGrid2::B_AlteraClick();
     if (!Q_Maintable->active() || Q_Maintable->isEmpty())
         return;
-    F_CotacaoCompraDetalhe->AlteraRegistro(Q_Maintable);
+    editor().AlteraRegistro(Q_Maintable);
     mostraProcessoEditado();
 }
 
@@ -641,7 +652,7 @@ void TF_CotacaoCompra::B_ExcluiClick()
         fw::dialogs::warning(motivo, this);
         return;
     }
-    F_CotacaoCompraDetalhe->ExcluiRegistro(Q_Maintable);
+    editor().ExcluiRegistro(Q_Maintable);
 }
 
 void TF_CotacaoCompra::LinkCotacaoWebFornecedor(const QString& IdCotacaoCompra)

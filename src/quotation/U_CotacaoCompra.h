@@ -78,6 +78,8 @@ public:
     // One line under the grid telling what the list did on its own (a period widened).
     QLabel* lblStatus = nullptr;
 
+    // The editor, made on its first use (not with the list: its making costs more than the
+    // list's own statement).
     TF_CotacaoCompraDetalhe* F_CotacaoCompraDetalhe = nullptr;
 
     // The last web-portal link built by LinkCotacaoWebFornecedor.
@@ -108,6 +110,7 @@ private:
     void abreEmpresas();
     void reabreLista();
     void preencheFiltroSituacao();
+    TF_CotacaoCompraDetalhe& editor();
     // The process that the last refresh could not go back to (the filter leaves it out).
     QVariantList chavePerdida_;
     // The situation boxes and the derived codes each one selects.

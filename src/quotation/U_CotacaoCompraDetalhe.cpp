@@ -1149,16 +1149,19 @@ void TF_CotacaoCompraDetalhe::AlterarVencedor(int k)
     dialogo->exec();
 }
 
-bool TF_CotacaoCompraDetalhe::JustificaQuantidade(int k)
+std::optional<QString> TF_CotacaoCompraDetalhe::JustificaQuantidade(int k)
 {
     TPainelFornecedor* p = painel(k);
     if (!p || !p->temLinha())
-        return false;
+        return std::nullopt;
     auto dialogo = std::make_unique<TF_CotacaoCompraDetalheJustificativa>(this);
     dialogo->QueryFornecedor = p->Q_Fornecedor;
     dialogo->vencedor = false;
+    v_justificativaQuantidade.clear();
     dialogo->exec();
-    return v_informouJustificativa;
+    if (!v_informouJustificativa)
+        return std::nullopt;
+    return v_justificativaQuantidade;
 }
 
 void TF_CotacaoCompraDetalhe::AdicionarRemoverVencedor(int k)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -98,6 +99,8 @@ public:
     int v_permiteAlterar = 0;
     // Set by the justification dialog when the buyer gave a justification.
     bool v_informouJustificativa = false;
+    // The quantity justification the dialog accepted, for the map to store with its row.
+    QString v_justificativaQuantidade;
     int FItensRastreados = -1;
     bool FInserindoFornecedor = false;
     bool FConsultandoMaterial = false;
@@ -158,8 +161,9 @@ public:
     // Adds or removes winners of the current material, where the company allows several.
     void AdicionarRemoverVencedor(int k);
     // Asks participant k's justification of a purchase quantity different from the requested
-    // one (the map's check of a saved row): true when one was stored.
-    bool JustificaQuantidade(int k);
+    // one (the map's check of a saved row): the text given, which the map stores with the row;
+    // nothing when the buyer gave none.
+    std::optional<QString> JustificaQuantidade(int k);
     // Rebuilds the map and stands on the same material again.
     void AtualizaDadosMateriais();
     // A column of the list's current row (the process).

@@ -99,9 +99,12 @@ bool TF_CotacaoCompraDetalheJustificativa::gravaJustificativaQuantidade()
     if (!justificativaAceita(QStringLiteral("A justificativa deve ter no mínimo 15 caracteres")))
         return false;
     TF_CotacaoCompraDetalhe& e = EditorAberto();
-    operacoes::gravaJustificativaQuantidade(
-        QueryFornecedor->fieldByName(QStringLiteral("ID_COTACAO_COMPRA_FORNECEDOR")).asFloat(),
-        e.Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).asFloat(), Memo_Justificativa->toPlainText());
+    if (alteracaoJustificativa)
+        operacoes::gravaJustificativaQuantidade(
+            QueryFornecedor->fieldByName(QStringLiteral("ID_COTACAO_COMPRA_FORNECEDOR")).asFloat(),
+            e.Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).asFloat(), Memo_Justificativa->toPlainText());
+    else
+        e.v_justificativaQuantidade = Memo_Justificativa->toPlainText();
     e.v_informouJustificativa = true;
     return true;
 }

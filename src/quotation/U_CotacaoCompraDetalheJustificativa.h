@@ -29,7 +29,9 @@ protected:
 // current material (vencedor), or for a purchase quantity different from the requested one (the
 // map's quantity check, or the change of a stored justification: alteracaoJustificativa). The
 // caller sets QueryFornecedor (the offer concerned) and the two flags, shows it modally and
-// releases it. A refused justification keeps the window open with the text as typed.
+// releases it. A refused justification keeps the window open with the text as typed. The map's
+// quantity check only receives the accepted text (the editor's v_justificativaQuantidade): the
+// map stores it with the row, in the row's transaction.
 class TF_CotacaoCompraDetalheJustificativa : public TJanelaJustificativa {
     Q_OBJECT
 public:
@@ -48,7 +50,8 @@ protected:
     void B_OKClick() override;
 
 private:
-    // False when the justification was refused (the window stays open).
+    // False when the justification was refused (the window stays open). Stores it only when a
+    // stored justification is changed; for the map's check the editor keeps it for the row.
     bool gravaJustificativaQuantidade();
     bool justificativaAceita(const QString& textoMinimo);
     void mudaVencedor();

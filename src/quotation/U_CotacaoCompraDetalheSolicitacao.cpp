@@ -475,6 +475,13 @@ void TF_CotacaoCompraDetalheSolicitacao::Adiciona()
     try {
         for (const Linha& l : selecionadas)
             adicionaLinha(l, alcadas, rastreados);
+    } catch (const operacoes::Recusa& r) {
+        // A refusal of the stored state (a request another buyer took) is information, as in
+        // the editor, never the error dialog.
+        aviso->hide();
+        fw::runGuarded(this, depois);
+        fw::dialogs::information(r.message(), this);
+        fw::Abort();
     } catch (...) {
         aviso->hide();
         fw::runGuarded(this, depois);

@@ -290,6 +290,7 @@ void TMapaCotacao::AposAbrir()
 {
     n_ = editor_->TotalFornecedores(false);
     limpaJustificativa_.assign(size_t(n_) + 1, false);
+    justificativas_.assign(size_t(n_) + 1, QString());
     db::Query& q = *mapa_;
     // Nothing but a participant's own price columns is typed in, and only while its offer is
     // open; this holds even while a participant is being added.
@@ -414,6 +415,7 @@ void TMapaCotacao::ValidaQuantidadeItem()
     const double solicitada = q.fieldByName(QStringLiteral("QUANTIDADE_SOLICITACAO")).asFloat();
     for (int k = 1; k <= n_; ++k) {
         limpaJustificativa_[size_t(k)] = false;
+        justificativas_[size_t(k)].clear();
         if (q.fieldByName(colunaFornecedor(QStringLiteral("ENCERRADA"), k)).isNull())
             continue;
         db::Field& f = q.fieldByName(colunaFornecedor(QStringLiteral("QUANTIDADE_COMPRA"), k));
@@ -425,8 +427,10 @@ void TMapaCotacao::ValidaQuantidadeItem()
             limpaJustificativa_[size_t(k)] = true;
             continue;
         }
-        const bool justificada = JustificaQuantidade && JustificaQuantidade(k);
-        if (!justificada)
+        const std::optional<QString> justificativa = JustificaQuantidade ? JustificaQuantidade(k) : std::nullopt;
+        if (justificativa)
+            justificativas_[size_t(k)] = *justificativa;
+        else
             atribui(f, f.oldValue());
     }
 }
@@ -492,7 +496,8 @@ void TMapaCotacao::Q_MaterialAfterPost()
         TPainelFornecedor* p = editor_->painel(k);
         if (!p || !p->temLinha())
             throw fw::Error(QStringLiteral("O participante %1 não está aberto na tela.").arg(k));
-        participantes.push_back({k, p->idFornecedor(), p->txtRazaoFornecedor->text(), limpaJustificativa_[size_t(k)]});
+        participantes.push_back({k, p->idFornecedor(), p->txtRazaoFornecedor->text(), limpaJustificativa_[size_t(k)],
+                                 justificativas_[size_t(k)]});
     }
     if (participantes.empty())
         return;

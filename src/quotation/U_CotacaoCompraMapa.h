@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace norva::db {
@@ -54,9 +55,10 @@ public:
     TMapaCotacao(TF_CotacaoCompraDetalhe* editor, db::Query* mapa);
 
     // The quantity justification of participant k, asked when the quantity it offers differs
-    // from the requested one: true when a justification was stored. Until a dialog is plugged
-    // in, a differing quantity is not justified and the old quantity comes back.
-    std::function<bool(int k)> JustificaQuantidade;
+    // from the requested one: the text given (stored with the row), nothing when the buyer
+    // gave none. Without a dialog plugged in, a differing quantity is not justified and the old
+    // quantity comes back.
+    std::function<std::optional<QString>(int k)> JustificaQuantidade;
 
     // After the map opened: display formats, editable columns, food-safety mark.
     void AposAbrir();
@@ -109,6 +111,7 @@ private:
     QHash<qlonglong, QString> solicitantes_;  // requester by material, read once per opening
     bool solicitantesLidos_ = false;
     std::vector<bool> limpaJustificativa_;    // per participant, set by ValidaQuantidadeItem
+    std::vector<QString> justificativas_;     // per participant, the justification given for the row
     std::vector<QPointer<fw::TcxGridDBTableView>> grades_;
 };
 

@@ -105,9 +105,12 @@ void travaEmColeta(const Processo& p)
 
 void atualizaTotaisOfertas(double idCotacao)
 {
+    // Every participant's total worked out by one call of the routine.
     executa({QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor cf"),
-             QStringLiteral("   SET valor_total = norva_mat.cotacao_oferta_total(cf.id_cotacao_compra_fornecedor)"),
-             QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra")},
+             QStringLiteral("   SET valor_total = t.valor_total"),
+             QStringLiteral("  FROM norva_mat.cotacao_ofertas_totais(ARRAY(SELECT x.id_cotacao_compra_fornecedor"),
+             QStringLiteral("         FROM norva_mat.cotacao_compra_fornecedor x WHERE x.id_cotacao_compra = :id_cotacao_compra)) t"),
+             QStringLiteral(" WHERE cf.id_cotacao_compra_fornecedor = t.id_cotacao_compra_fornecedor")},
             {{"id_cotacao_compra", idCotacao}});
 }
 

@@ -4,7 +4,41 @@
 #include "db/TransactionScope.h"
 #include "quotation/U_CotacaoCompraMapa.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
 namespace norva::quotation::gravacao {
+
+namespace {
+
+// The map's fields by name, indexed once per use: the map holds dozens of columns per
+// participant, and a look-up by name walks all of them.
+class Campos {
+public:
+    explicit Campos(db::Query& mapa)
+        : mapa_(mapa)
+    {
+        porNome_.reserve(mapa.fieldCount());
+        for (int i = 0; i < mapa.fieldCount(); ++i)
+            porNome_.insert(mapa.field(i).fieldName().toUpper(), &mapa.field(i));
+    }
+    // Participant k's column `base`.
+    db::Field& operator()(const QString& base, int k) const
+    {
+        const QString nome = colunaFornecedor(base, k);
+        db::Field* f = porNome_.value(nome.toUpper());
+        return f ? *f : mapa_.fieldByName(nome); // an unknown name fails as the map reports it
+    }
+
+private:
+    db::Query& mapa_;
+    QHash<QString, db::Field*> porNome_;
+};
+
+} // namespace
 
 const std::vector<QString>& colunasEditaveis()
 {
@@ -31,11 +65,12 @@ const std::vector<QString>& colunasGravadas()
 std::vector<int> participantesAlterados(db::Query& mapa, int n)
 {
     std::vector<int> out;
+    const Campos campo(mapa);
     for (int k = 1; k <= n; ++k) {
-        if (mapa.fieldByName(colunaFornecedor(QStringLiteral("ENCERRADA"), k)).isNull())
+        if (campo(QStringLiteral("ENCERRADA"), k).isNull())
             continue; // no offered item of this material
         for (const QString& c : colunasGravadas()) {
-            const db::Field& f = mapa.fieldByName(colunaFornecedor(c, k));
+            const db::Field& f = campo(c, k);
             if (f.value() != f.oldValue()) {
                 out.push_back(k);
                 break;
@@ -45,42 +80,82 @@ std::vector<int> participantesAlterados(db::Query& mapa, int n)
     return out;
 }
 
-namespace {
-
-const QStringList& updateItem()
+// Every participant's item in one statement: the rows arrive as one JSON array, so the statement
+// is the same whatever the number of participants. An offer closed meanwhile (by another buyer
+// or on the portal) keeps its prices: its item is not among the rows returned.
+const QStringList& updateItens()
 {
     static const QStringList sql = {
-        QStringLiteral("UPDATE  /*PRG#7131*/ norva_mat.cotacao_compra_material "),
-        QStringLiteral("   SET quantidade = :quantidade, quantidade_compra = :quantidade_compra,"),
-        QStringLiteral("       valor_unitario = :valor_unitario, codigo_unidade_medida = :codigo_unidade_medida,"),
-        QStringLiteral("       valor_imposto = :valor_imposto, percentual_icms = :percentual_icms,"),
-        QStringLiteral("       tipo_imposto = :tipo_imposto, valor_total = :valor_total, prazo_entrega = :prazo_entrega,"),
-        QStringLiteral("       marca = :marca, valor_acrescimo = :valor_acrescimo, valor_desconto = :valor_desconto,"),
-        QStringLiteral("       valor_icms_st = :valor_icms_st,"),
-        QStringLiteral("       justificativa_quantidade = CASE WHEN :limpa_justificativa = 1 THEN NULL"),
-        QStringLiteral("                                       ELSE justificativa_quantidade END"),
-        QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor"),
-        QStringLiteral("   AND codigo_material = :codigo_material"),
-        // An offer closed meanwhile (by another buyer or on the portal) keeps its prices.
+        QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_material cm"),
+        QStringLiteral("   SET quantidade = v.quantidade, quantidade_compra = v.quantidade_compra,"),
+        QStringLiteral("       valor_unitario = v.valor_unitario, codigo_unidade_medida = :codigo_unidade_medida,"),
+        QStringLiteral("       valor_imposto = v.valor_imposto, percentual_icms = v.percentual_icms,"),
+        QStringLiteral("       tipo_imposto = v.tipo_imposto, valor_total = v.valor_total, prazo_entrega = v.prazo_entrega,"),
+        QStringLiteral("       marca = v.marca, valor_acrescimo = v.valor_acrescimo, valor_desconto = v.valor_desconto,"),
+        QStringLiteral("       valor_icms_st = v.valor_icms_st,"),
+        QStringLiteral("       justificativa_quantidade = CASE WHEN v.limpa_justificativa = 1 THEN NULL"),
+        QStringLiteral("                                       ELSE COALESCE(v.justificativa, cm.justificativa_quantidade) END"),
+        QStringLiteral("  FROM jsonb_to_recordset(CAST(:itens AS jsonb)) AS v(id_cotacao_compra_fornecedor integer,"),
+        QStringLiteral("         quantidade numeric, quantidade_compra numeric, valor_unitario numeric, valor_imposto numeric,"),
+        QStringLiteral("         percentual_icms numeric, tipo_imposto text, valor_total numeric, prazo_entrega numeric,"),
+        QStringLiteral("         marca text, valor_acrescimo numeric, valor_desconto numeric, valor_icms_st numeric,"),
+        QStringLiteral("         limpa_justificativa integer, justificativa text)"),
+        QStringLiteral(" WHERE cm.id_cotacao_compra_fornecedor = v.id_cotacao_compra_fornecedor"),
+        QStringLiteral("   AND cm.codigo_material = :codigo_material"),
         QStringLiteral("   AND EXISTS (SELECT 1 FROM norva_mat.cotacao_compra_fornecedor cf"),
-        QStringLiteral("                WHERE cf.id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor"),
+        QStringLiteral("                WHERE cf.id_cotacao_compra_fornecedor = v.id_cotacao_compra_fornecedor"),
         QStringLiteral("                  AND cf.encerrada = 0)"),
+        QStringLiteral("RETURNING cm.id_cotacao_compra_fornecedor"),
     };
     return sql;
 }
 
-const QStringList& updateTotal()
+// The offer totals of those participants, worked out together by the database's routine.
+const QStringList& updateTotais()
 {
     static const QStringList sql = {
-        QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor"),
-        QStringLiteral("   SET valor_total = norva_mat.cotacao_oferta_total(id_cotacao_compra_fornecedor)"),
-        QStringLiteral(" WHERE id_cotacao_compra_fornecedor = :id_cotacao_compra_fornecedor"),
-        QStringLiteral("RETURNING valor_total"),
+        QStringLiteral("UPDATE /*PRG#7131*/ norva_mat.cotacao_compra_fornecedor cf"),
+        QStringLiteral("   SET valor_total = t.valor_total"),
+        QStringLiteral("  FROM norva_mat.cotacao_ofertas_totais(CAST(:ids AS integer[])) t"),
+        QStringLiteral(" WHERE cf.id_cotacao_compra_fornecedor = t.id_cotacao_compra_fornecedor"),
+        QStringLiteral("RETURNING cf.id_cotacao_compra_fornecedor, cf.valor_total"),
     };
     return sql;
+}
+
+namespace {
+
+qint64 chave(double id)
+{
+    return qint64(id);
 }
 
 } // namespace
+
+QByteArray itensJson(db::Query& mapa, const std::vector<Participante>& participantes)
+{
+    QJsonArray linhas;
+    const Campos campo(mapa);
+    for (const Participante& p : participantes) {
+        auto valor = [&](const char* base) { return campo(QString::fromLatin1(base), p.k).value(); };
+        QJsonObject o;
+        for (const char* c : {"QUANTIDADE", "QUANTIDADE_COMPRA", "VALOR_UNITARIO", "VALOR_IMPOSTO", "PERCENTUAL_ICMS",
+                              "VALOR_TOTAL", "PRAZO_ENTREGA", "VALOR_ACRESCIMO", "VALOR_DESCONTO", "VALOR_ICMS_ST"}) {
+            const QVariant v = valor(c);
+            o.insert(QString::fromLatin1(c).toLower(), v.isNull() ? 0.0 : v.toDouble());
+        }
+        o.insert(QStringLiteral("tipo_imposto"),
+                 valor("TIPO_IMPOSTO").toString() == QLatin1String("%") ? QStringLiteral("P") : QStringLiteral("V"));
+        const QString marca = valor("MARCA").toString();
+        o.insert(QStringLiteral("marca"), marca.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(marca));
+        o.insert(QStringLiteral("limpa_justificativa"), p.limpaJustificativa ? 1 : 0);
+        o.insert(QStringLiteral("justificativa"),
+                 p.justificativa.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(p.justificativa));
+        o.insert(QStringLiteral("id_cotacao_compra_fornecedor"), chave(p.idFornecedor));
+        linhas.append(o);
+    }
+    return QJsonDocument(linhas).toJson(QJsonDocument::Compact);
+}
 
 std::vector<TotalOferta> gravaLinha(db::Query& mapa, const operacoes::Processo& processo,
                                     const std::vector<Participante>& participantes)
@@ -93,48 +168,30 @@ std::vector<TotalOferta> gravaLinha(db::Query& mapa, const operacoes::Processo& 
 
     db::TransactionScope t(operacoes::conexao());
     operacoes::travaEmColeta(processo);
-    auto item = operacoes::consulta(updateItem());
+    auto itens = operacoes::consulta(updateItens(), {{"itens", QString::fromUtf8(itensJson(mapa, participantes))},
+                                                     {"codigo_unidade_medida", unidade.toString()},
+                                                     {"codigo_material", material.toDouble()}});
+    itens->open();
+    QSet<qint64> gravados;
+    for (itens->first(); !itens->eof(); itens->next())
+        gravados.insert(chave(itens->fieldByName(QStringLiteral("id_cotacao_compra_fornecedor")).asFloat()));
+    QStringList ids;
     for (const Participante& p : participantes) {
-        auto valor = [&](const char* base) { return mapa.fieldByName(colunaFornecedor(QString::fromLatin1(base), p.k)).value(); };
-        auto numero = [&](const char* nome, const char* base) {
-            const QVariant v = valor(base);
-            item->paramByName(QString::fromLatin1(nome)).setAsFloat(v.isNull() ? 0 : v.toDouble());
-        };
-        numero("quantidade", "QUANTIDADE");
-        numero("quantidade_compra", "QUANTIDADE_COMPRA");
-        numero("valor_unitario", "VALOR_UNITARIO");
-        numero("valor_imposto", "VALOR_IMPOSTO");
-        numero("percentual_icms", "PERCENTUAL_ICMS");
-        numero("valor_total", "VALOR_TOTAL");
-        numero("prazo_entrega", "PRAZO_ENTREGA");
-        numero("valor_acrescimo", "VALOR_ACRESCIMO");
-        numero("valor_desconto", "VALOR_DESCONTO");
-        numero("valor_icms_st", "VALOR_ICMS_ST");
-        item->paramByName(QStringLiteral("codigo_unidade_medida")).setAsString(unidade.toString());
-        item->paramByName(QStringLiteral("tipo_imposto"))
-            .setAsString(valor("TIPO_IMPOSTO").toString() == QLatin1String("%") ? QStringLiteral("P") : QStringLiteral("V"));
-        const QVariant marca = valor("MARCA");
-        if (marca.isNull() || marca.toString().isEmpty())
-            item->paramByName(QStringLiteral("marca")).setValue(QVariant());
-        else
-            item->paramByName(QStringLiteral("marca")).setAsString(marca.toString());
-        item->paramByName(QStringLiteral("limpa_justificativa")).setAsFloat(p.limpaJustificativa ? 1 : 0);
-        item->paramByName(QStringLiteral("id_cotacao_compra_fornecedor")).setAsFloat(p.idFornecedor);
-        item->paramByName(QStringLiteral("codigo_material")).setAsFloat(material.toDouble());
-        item->execSql();
-        if (item->rowsAffected() != 1)
+        if (!gravados.contains(chave(p.idFornecedor)))
             throw operacoes::Recusa(QStringLiteral("A cotação do fornecedor %1 foi encerrada por outro usuário! Por favor, "
                                                    "saia e entre novamente neste Processo de Compra para Atualizar a sua tela!")
                                         .arg(p.nome));
+        ids.append(QString::number(chave(p.idFornecedor)));
     }
-    auto total = operacoes::consulta(updateTotal());
-    for (const Participante& p : participantes) {
-        total->close();
-        total->paramByName(QStringLiteral("id_cotacao_compra_fornecedor")).setAsFloat(p.idFornecedor);
-        total->open();
-        totais.push_back({p.k, total->isEmpty() ? 0 : total->fieldByName(QStringLiteral("valor_total")).asFloat()});
-    }
+    auto total = operacoes::consulta(updateTotais(), {{"ids", QStringLiteral("{%1}").arg(ids.join(u','))}});
+    total->open();
+    QHash<qint64, double> porOferta;
+    for (total->first(); !total->eof(); total->next())
+        porOferta.insert(chave(total->fieldByName(QStringLiteral("id_cotacao_compra_fornecedor")).asFloat()),
+                         total->fieldByName(QStringLiteral("valor_total")).asFloat());
     t.commit();
+    for (const Participante& p : participantes)
+        totais.push_back({p.k, porOferta.value(chave(p.idFornecedor), 0)});
     return totais;
 }
 

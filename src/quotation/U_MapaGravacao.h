@@ -27,6 +27,7 @@ struct Participante {
     double idFornecedor = 0;
     QString nome; // for the refusal when its offer was closed meanwhile
     bool limpaJustificativa = false; // the quantity now agrees with the requests
+    QString justificativa;           // the buyer's reason for a quantity that differs, stored with the row
 };
 
 // The stored offer total of a participant after the save.
@@ -35,10 +36,19 @@ struct TotalOferta {
     double valorTotal = 0;
 };
 
-// Locks the quotation (refusing once winners or orders are stored), writes each participant's
-// offered item of the current material from the map's current record, only while its offer is
-// still open (refusing otherwise), and stores their offer totals by the database's routine. All
-// or nothing: on any error the transaction is rolled back and the error goes on.
+// The two statements of a row's save: the offered items of the participants (parameters :itens,
+// itensJson's rows; :codigo_material; :codigo_unidade_medida), returning the offers written, and
+// their offer totals (:ids, the offers as "{id,...}"), returning each offer's new total.
+const QStringList& updateItens();
+const QStringList& updateTotais();
+// The participants' values on the map's current record, one JSON object each.
+QByteArray itensJson(db::Query& mapa, const std::vector<Participante>& participantes);
+
+// Locks the quotation (refusing once winners or orders are stored), writes the participants'
+// offered items of the current material from the map's current record in one statement, only
+// while each offer is still open (refusing otherwise), with a quantity justification given, and
+// stores their offer totals in one statement by the database's routine. All or nothing: on any
+// error the transaction is rolled back and the error goes on.
 std::vector<TotalOferta> gravaLinha(db::Query& mapa, const operacoes::Processo& processo,
                                     const std::vector<Participante>& participantes);
 

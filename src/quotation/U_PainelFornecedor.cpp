@@ -70,6 +70,20 @@ QVariant pesquisaColuna(QWidget* dono, const QString& sql, int campoResultado, i
     return dialogo->Open(sql, campoResultado, campoPadrao, 1, fw::pgWordSearch);
 }
 
+namespace {
+// Another buyer closed or reopened the offer since this screen read it.
+QString jaEncerrada()
+{
+    return QStringLiteral("Cotação já encerrada por Outro Usuário! Por favor, saia e entre novamente neste Processo de "
+                          "Compra para Atualizar a sua tela! ");
+}
+QString jaDesfeita()
+{
+    return QStringLiteral("Cotação já Desfeita por Outro Usuário! Por favor, saia e entre novamente neste Processo de "
+                          "Compra para Atualizar a sua tela! ");
+}
+} // namespace
+
 void comRecusa(QWidget* dono, const std::function<void()>& trabalho)
 {
     try {
@@ -688,6 +702,7 @@ void TPainelFornecedor::gravaAplicando()
     const bool extensao = soPrazos && encerrada() && ctx_->permiteAlterar != 0;
 
     db::TransactionScope t(operacoes::conexao());
+    bool descarta = false;
     try {
         if (extensao) {
             auto trava = operacoes::consulta({QStringLiteral("SELECT id_cotacao_compra FROM norva_mat.cotacao_compra"),
@@ -697,6 +712,13 @@ void TPainelFornecedor::gravaAplicando()
         } else {
             operacoes::travaEmColeta(ctx_->processo);
         }
+        // Closing or reopening: the flag read before the lock may have been changed by another
+        // buyer meanwhile; under the lock the stored one is final.
+        if (mudou("ENCERRADA") &&
+            operacoes::encerradaArmazenada(idFornecedor()) != q.fieldByName(QStringLiteral("ENCERRADA")).oldValue().toInt()) {
+            descarta = true;
+            throw operacoes::Recusa(encerrada() ? jaEncerrada() : jaDesfeita());
+        }
         q.applyUpdates();
         if (prazos && operacoes::existeOrdemCompra(ctx_->processo.ano, ctx_->processo.numero))
             operacoes::executa({QStringLiteral("BEGIN norva_mat.pkg_cotacao_compra.alterar_ordem_compra(:ano_processo, "
@@ -704,7 +726,12 @@ void TPainelFornecedor::gravaAplicando()
                                {{"ano_processo", ctx_->processo.ano}, {"numero_processo", ctx_->processo.numero}});
         t.commit();
     } catch (...) {
-        // The user's values stay on the screen, in edit, for another try.
+        // A stale closing is dropped (saved again it would undo the other buyer's); otherwise the
+        // user's values stay on the screen, in edit, for another try.
+        if (descarta) {
+            q.cancelUpdates();
+            throw;
+        }
         if (q.state() == State::Browse)
             q.edit();
         throw;
@@ -754,9 +781,7 @@ void TPainelFornecedor::EncerrarCotacao()
     const int armazenada = operacoes::encerradaArmazenada(idFornecedor());
     if (encerrada()) {
         if (armazenada != 1) {
-            fw::dialogs::information(QStringLiteral("Cotação já Desfeita por Outro Usuário! Por favor, saia e entre "
-                                                    "novamente neste Processo de Compra para Atualizar a sua tela! "),
-                                     this);
+            fw::dialogs::information(jaDesfeita(), this);
             if (q.state() != State::Browse)
                 q.cancel();
             return;
@@ -774,9 +799,7 @@ void TPainelFornecedor::EncerrarCotacao()
             return;
         }
         if (armazenada == 1) {
-            fw::dialogs::information(QStringLiteral("Cotação já encerrada por Outro Usuário! Por favor, saia e entre "
-                                                    "novamente neste Processo de Compra para Atualizar a sua tela! "),
-                                     this);
+            fw::dialogs::information(jaEncerrada(), this);
             if (q.state() != State::Browse)
                 q.cancel();
             return;

@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
@@ -203,6 +204,19 @@ inline void typeCell(QWidget* editor, int k, int row, const char* base, const QS
         QTest::keyClicks(line, value);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// Chooses an item of a combo box by its text, as a buyer picks it from the list.
+inline void choose(QWidget* root, const QString& name, const QString& itemText)
+{
+    auto* box = findWidget<QComboBox>(name, root);
+    ASSERT_TRUE(box) << qPrintable(name);
+    const int i = box->findText(itemText);
+    ASSERT_GE(i, 0) << qPrintable(itemText);
+    box->setFocus();
+    box->setCurrentIndex(i);
+    Q_EMIT box->activated(i);
     QApplication::processEvents();
 }
 

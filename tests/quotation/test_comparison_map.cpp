@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolTip>
 
@@ -563,6 +564,59 @@ TEST_F(ComparisonMap, pictureOfAHundredParticipants)
         EXPECT_TRUE(area->viewport()->rect().contains(last->mapTo(area->viewport(), QPoint(last->width() / 2, 10))));
         EXPECT_EQ(text(priceGrid(editor, 100), 0, "VALOR_UNITARIO_100").isEmpty(), false);
     });
+}
+
+// A quantity justification given while saving a row is stored with that row: when the database
+// refuses the row, no justification is left behind (the offer closed meanwhile by another
+// connection; an update refused by a constraint).
+TEST_F(ComparisonMap, aRefusedRowLeavesNoQuantityJustification)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(1));
+    setItem(1, "quantidade_compra = 10, valor_unitario = 0");
+    const QString closed = "update norva_mat.cotacao_compra_fornecedor set encerrada = %1 where ordem = 1 and id_cotacao_compra = " +
+                           cotacao;
+    struct Case {
+        const char* what;
+        bool closeMeanwhile;
+        const char* price;
+        const char* answer; // the button that closes the refusal
+    } cases[] = {
+        {"offer closed by another connection", true, "3", "OK"},
+        {"update refused by a constraint", false, "-1", "SpeedButton1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto seen = edit([&](QWidget* editor) {
+            const int r = row(editor);
+            if (c.closeMeanwhile)
+                adminSql(closed.arg(1));
+            typeCell(editor, 1, r, "VALOR_UNITARIO", c.price);
+            typeCell(editor, 1, r, "QUANTIDADE_COMPRA", "8"); // 10 were asked
+            leaveGrid(editor);
+            EXPECT_TRUE(editing(editor, 1, r));
+            QTest::keyClick(priceGrid(editor, 1), Qt::Key_Escape);
+            QApplication::processEvents();
+        }, [&](ModalAnswerer& a) {
+            a.then([](QWidget* dialog) {
+                auto* memo = findWidget<QPlainTextEdit>(QStringLiteral("Memo_Justificativa"), dialog);
+                ASSERT_TRUE(memo);
+                memo->setPlainText(QStringLiteral("entrega em lotes de oito"));
+                click(dialog, "B_OK");
+            });
+            a.click("Yes").click(c.answer);
+        });
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen[0].objectName, "F_CotacaoCompraDetalheJustificativa");
+        if (c.closeMeanwhile)
+            EXPECT_TRUE(seen[2].text.startsWith("A cotação do fornecedor ")) << qPrintable(seen[2].text);
+        else
+            EXPECT_EQ(seen[2].objectName, "F_Erro");
+        EXPECT_EQ(item(1, "quantidade_compra::numeric(9,2) || ' ' || valor_unitario::numeric(9,2) || ' ' || "
+                          "coalesce(justificativa_quantidade, '-') || coalesce(usuario_justificativa_qtd, '-')"),
+                  "10.00 0.00 --");
+        adminSql(closed.arg(0));
+    }
 }
 
 int main(int argc, char** argv)

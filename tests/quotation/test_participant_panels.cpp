@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
+#include <thread>
+
 using namespace norva;
 using namespace norva::test;
 using namespace norva::test::quotation;
@@ -118,6 +121,17 @@ protected:
                 .arg(id));
     }
 
+    // One participant with prices and terms, ready to be closed.
+    void closableParticipant()
+    {
+        addSuppliers(plainSuppliers(1));
+        priceItems(1, 50);
+        const QString condition = sql("select min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
+                                      "where codigo_fornecedor is null");
+        sql("update norva_mat.cotacao_compra_fornecedor set id_condicao_pagamento_compra = " + condition +
+            ", prazo_entrega = 7 where id_cotacao_compra = " + cotacao);
+    }
+
     QWidget* list = nullptr;
     QTableView* grid = nullptr;
     QString ano, numero, cotacao, material;
@@ -136,17 +150,6 @@ void focusOn(QWidget* editor, const QString& name)
 {
     findWidget<QWidget>(name, editor)->setFocus();
     QApplication::processEvents();
-}
-
-void choose(QWidget* editor, const QString& name, const QString& itemText)
-{
-    auto* box = findWidget<QComboBox>(name, editor);
-    ASSERT_TRUE(box) << qPrintable(name);
-    const int i = box->findText(itemText);
-    ASSERT_GE(i, 0) << qPrintable(itemText);
-    box->setFocus();
-    box->setCurrentIndex(i);
-    Q_EMIT box->activated(i);
 }
 
 // A number shown with the Brazilian separators.
@@ -292,12 +295,7 @@ TEST_F(ParticipantPanels, closingChecksTermsPricesAndValidityAndReopens)
 
 TEST_F(ParticipantPanels, closingOrReopeningWhatAnotherBuyerAlreadyDidChangesNothing)
 {
-    addSuppliers(plainSuppliers(1));
-    priceItems(1, 50);
-    const QString condition = sql("select min(id_condicao_pagamento_compra) from norva_mat.condicao_pagamento_compra "
-                                  "where codigo_fornecedor is null");
-    sql("update norva_mat.cotacao_compra_fornecedor set id_condicao_pagamento_compra = " + condition +
-        ", prazo_entrega = 7 where id_cotacao_compra = " + cotacao);
+    closableParticipant();
     struct Case {
         int shownAs;
         const char* storedMeanwhile;
@@ -321,6 +319,63 @@ TEST_F(ParticipantPanels, closingOrReopeningWhatAnotherBuyerAlreadyDidChangesNot
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[1].text, c.message);
         EXPECT_EQ(participant(1, "encerrada || ' ' || valor_total"), QString::fromLatin1(c.storedMeanwhile) + " 1.00");
+    }
+}
+
+// Another buyer's closing or reopening of the same offer still uncommitted when this buyer clicks:
+// the click waits for it under the quotation's lock and is refused; the other buyer's stays.
+TEST_F(ParticipantPanels, closingOrReopeningMeetingAnotherBuyersChangeInProgressIsRefused)
+{
+    closableParticipant();
+    const QString pid = QString::number(PQbackendPID(hostConnection()));
+    struct Case {
+        int shownAs;
+        const char* message;
+    } cases[] = {
+        {0, "Cotação já encerrada por Outro Usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+            "Atualizar a sua tela! "},
+        {1, "Cotação já Desfeita por Outro Usuário! Por favor, saia e entre novamente neste Processo de Compra para "
+            "Atualizar a sua tela! "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownAs);
+        const QString other = QString::number(1 - c.shownAs);
+        adminSql(QStringLiteral("update norva_mat.cotacao_compra_fornecedor set encerrada = %1 where id_cotacao_compra = %2")
+                     .arg(c.shownAs)
+                     .arg(cotacao));
+        const auto seen = edit([&](QWidget* editor) {
+            // The other buyer's change, under the lock the screens take, committed once this
+            // buyer's save waits on it.
+            PGconn* otherBuyer = openRawConnection();
+            PQclear(PQexec(otherBuyer, ("begin; select 1 from norva_mat.cotacao_compra where id_cotacao_compra = " + cotacao +
+                                        " for no key update; update norva_mat.cotacao_compra_fornecedor set encerrada = " +
+                                        other + " where id_cotacao_compra = " + cotacao)
+                                           .toUtf8()
+                                           .constData()));
+            std::atomic<bool> clicked{false};
+            std::thread commit([&] {
+                PGconn* observer = openRawConnection();
+                const QByteArray waiting = ("select 1 from pg_stat_activity where pid = " + pid +
+                                            " and wait_event_type = 'Lock'").toUtf8();
+                while (!clicked) {
+                    PGresult* r = PQexec(observer, waiting.constData());
+                    const bool waits = PQntuples(r) == 1;
+                    PQclear(r);
+                    if (waits)
+                        break;
+                    std::this_thread::yield();
+                }
+                PQclear(PQexec(otherBuyer, "commit"));
+                PQfinish(observer);
+            });
+            click(editor, "btnEncerrarCotacao_1");
+            clicked = true;
+            commit.join();
+            PQfinish(otherBuyer);
+        }, [](ModalAnswerer& a) { a.click("OK"); });
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, c.message);
+        EXPECT_EQ(participant(1, "encerrada"), other);
     }
 }
 

@@ -495,6 +495,8 @@ TEST_F(RequestsDialog, requestTakenByAnotherBuyerIsRefused)
         add(dialog, {req});
     }, [](ModalAnswerer& a) { a.click("OK"); });
     ASSERT_EQ(seen.size(), 1u);
+    // Information, as every refusal of the stored state: not the error dialog.
+    EXPECT_EQ(seen[0].objectName, "MessageBox");
     EXPECT_TRUE(seen[0].text.contains("já foi incluída em outro processo")) << qPrintable(seen[0].text);
     EXPECT_EQ(processOf(req), ano + "/" + otherProcess);
     EXPECT_EQ(items(), "");

@@ -46,8 +46,13 @@ protected:
                           " join norva_mat.processo_compra p using (ano_processo, numero_processo)"
                           " where p.codigo_empresa = 1 and exists (select 1 from norva_mat.ordem_compra o"
                           " where o.ano_processo = p.ano_processo and o.numero_processo = p.numero_processo)");
+        // A supplier contract of company 2 (CONSULTA works with companies 1 and 3).
+        k2_ = admin.value("select min(id_contrato_fornecedor) from norva_mat.contrato_fornecedor where codigo_empresa = 2"
+                          " and exists (select 1 from norva_mat.contrato_fornecedor_item i"
+                          " where i.id_contrato_fornecedor = contrato_fornecedor.id_contrato_fornecedor)");
         ASSERT_NE(q3_, "<null>");
         ASSERT_NE(q1_, "<null>");
+        ASSERT_NE(k2_, "<null>");
     }
 
     // The statement with {q1}/{q3} replaced by the quotations above.
@@ -56,10 +61,11 @@ protected:
         sql = std::regex_replace(sql, std::regex("\\{q1\\}"), q1_);
         sql = std::regex_replace(sql, std::regex("\\{a3\\}"), a3_);
         sql = std::regex_replace(sql, std::regex("\\{n3\\}"), n3_);
+        sql = std::regex_replace(sql, std::regex("\\{k2\\}"), k2_);
         return std::regex_replace(sql, std::regex("\\{q3\\}"), q3_);
     }
 
-    static inline std::string q1_, q3_, a3_, n3_;
+    static inline std::string q1_, q3_, a3_, n3_, k2_;
 };
 
 enum class Expect {
@@ -142,6 +148,11 @@ TEST_F(DirectConnection, eachForbiddenStatementIsRefusedAndNothingChanges)
         {"COMPRADOR2", "select set_config('norva.empresa', '3', false)", Expect::Runs},
         {"COMPRADOR2", "select norva.pkg_norva__get_empresa()", Expect::Refused},
         {"COMPRADOR2", "select norva.pkg_norva__set_empresa(3)", Expect::Refused},
+        // Supplier contracts and their prices: only those of a permitted company.
+        {"CONSULTA", "select count(*) from norva_mat.contrato_fornecedor where codigo_empresa = 2", Expect::NoRows},
+        {"CONSULTA", "select count(*) from norva_mat.contrato_fornecedor_item where id_contrato_fornecedor = {k2}",
+         Expect::NoRows},
+        {"COMPRADOR2", "update norva_mat.contrato_fornecedor_item set valor_unitario = 0.01", Expect::Refused},
         // The rights rows: CONSULTA may not insert, update or delete; COMPRADOR2 may not delete.
         {"CONSULTA", "update norva_mat.processo_compra set descricao = 'alterado'", Expect::Refused},
         {"CONSULTA", "delete from norva_mat.cotacao_compra_forma_pagar", Expect::Refused},

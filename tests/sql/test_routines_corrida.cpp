@@ -119,10 +119,12 @@ TEST_F(Corrida, aLockHeldLongerIsRefusedAsInUse)
     comprador2.value("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra, codigo_fornecedor, ordem)"
                      " values ($1, 9104, 9) returning 1", {p.cotacao});
     comprador2.value("reset statement_timeout");
-    const auto inicio = std::chrono::steady_clock::now();
-    const std::string erro = comprador2.error("select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor($1)",
-                                              {p.cotacao});
-    EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    // The second buyer waits on the lock (seen by the server) before being refused, not at once.
+    enviar(comprador2, "select norva_mat.pkg_cotacao_compra__cancelar_apuracao_vencedor($1)", {p.cotacao});
+    EXPECT_TRUE(esperaTrava(admin, comprador2));
+    const Result recusa = aguardar(comprador2);
+    ASSERT_FALSE(recusa.ok());
+    const std::string erro = recusa.message;
     EXPECT_EQ(admin.value("select norva.pkg_erro__mensagem_erro($1)", {erro}),
               "Este processo de compra está sendo alterado por outro usuário! Por favor, saia e entre novamente neste "
               "Processo de Compra para Atualizar sua tela!");

@@ -3,6 +3,8 @@
 
 #include "test_routines_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using namespace routines;
@@ -249,6 +251,88 @@ TEST(SituacaoCompra, firstTestThatHoldsGivesTheCode)
                          " returning 1", {p.ano, numero});
         }
         EXPECT_EQ(db.value("select norva_mat.codigo_situacao_compra($1, $2)", {p.ano, p.numero}), caso.codigo) << caso.nome;
+        // The list reads the same code from the figures stored as the rows were written.
+        EXPECT_EQ(db.value("select s.codigo_situacao_compra from norva_mat.processo_compra p cross join lateral"
+                           " norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao,"
+                           " trunc(norva.sysdate())) s where p.ano_processo = $1 and p.numero_processo = $2",
+                           {p.ano, p.numero}),
+                  caso.codigo)
+            << caso.nome;
+    }
+}
+
+// The list's stored order figures against the reference routines after each kind of change
+// (receipt, delivery, approval, sending, write-off, an order moved to another process, rows
+// removed), on this day and on a day past every due date.
+TEST(SituacaoCompra, storedOrderFiguresFollowEveryChange)
+{
+    Db db;
+    const Processo p = novoProcesso(db), q = novoProcesso(db);
+    db.value("update norva_mat.processo_compra set situacao = 'E' where numero_processo in ($1, $2) returning 1",
+             {p.numero, q.numero});
+    std::string ordem, outra;
+    const auto chave = [&](const std::string& numero) { return " where ano_ordem_compra = " + p.ano +
+                                                               " and numero_ordem_compra = " + numero; };
+    const auto sql = [&](const std::string& text) { db.value(text + " returning 1"); };
+    // An order waiting for approval, due in 3 days, with an item of 10 units not received.
+    const auto novaOrdem = [&] {
+        const std::string numero =
+            db.value("insert into norva_mat.ordem_compra (ano_ordem_compra, numero_ordem_compra, ano_processo,"
+                     " numero_processo, codigo_fornecedor, codigo_empresa, data_emissao, previsao_entrega)"
+                     " values ($1, nextval('norva_mat.sq_numero_ordem_compra'), $1, $2, 9101, 91,"
+                     " trunc(norva.sysdate()) - 10, trunc(norva.sysdate()) + 3) returning numero_ordem_compra",
+                     {p.ano, p.numero});
+        sql("insert into norva_mat.item_compra (ano_ordem_compra, numero_ordem_compra, codigo_material,"
+            " codigo_unidade_medida, quantidade) values (" + p.ano + ", " + numero + ", 9101, 'T_UN', 10)");
+        return numero;
+    };
+    const struct {
+        const char* nome;
+        std::function<void()> muda;
+        const char* codigo; // today, in p
+    } passos[] = {
+        {"ordem aguardando aprovação", [&] { ordem = novaOrdem(); }, "2"},
+        {"reprovada", [&] { sql("update norva_mat.ordem_compra set aprovado = 'N'" + chave(ordem)); }, "4"},
+        {"aprovada", [&] { sql("update norva_mat.ordem_compra set aprovado = 'S'" + chave(ordem)); }, "3"},
+        {"enviada", [&] { sql("update norva_mat.ordem_compra set enviada = 1" + chave(ordem)); }, "5"},
+        {"entrega com recebimento parcial", [&] {
+             sql("insert into norva_mat.ordem_compra_entregue (ano_ordem_compra, numero_ordem_compra) values (" +
+                 p.ano + ", " + ordem + ")");
+             sql("update norva_mat.item_compra set quantidade_recebida = 4" + chave(ordem));
+         }, "7"},
+        {"entrega desfeita", [&] { sql("delete from norva_mat.ordem_compra_entregue" + chave(ordem)); }, "5"},
+        {"recebida por inteiro", [&] { sql("update norva_mat.item_compra set quantidade_recebida = 10" + chave(ordem)); }, "8"},
+        {"segunda ordem aguardando, a primeira sem entrega", [&] { outra = novaOrdem(); }, "5"},
+        {"segunda ordem levada a outro processo", [&] {
+             sql("update norva_mat.ordem_compra set numero_processo = " + q.numero + chave(outra));
+         }, "8"},
+        {"baixada sem nada recebido", [&] {
+             sql("update norva_mat.item_compra set quantidade_recebida = 0" + chave(ordem));
+             sql("update norva_mat.ordem_compra set data_baixa = norva.sysdate()" + chave(ordem));
+         }, "9"},
+        {"itens removidos", [&] { sql("delete from norva_mat.item_compra" + chave(ordem)); }, "8"},
+        {"ordens removidas", [&] {
+             sql("delete from norva_mat.item_compra" + chave(outra));
+             sql("delete from norva_mat.ordem_compra where numero_ordem_compra in (" + ordem + ", " + outra + ")");
+         }, "1"},
+    };
+    const std::string diferentes =
+        "select count(*) from norva_mat.processo_compra p"
+        " cross join lateral norva_mat.situacao_processo_compra(p.ano_processo, p.numero_processo, p.situacao,"
+        "                                                       trunc(norva.sysdate())) s"
+        " where p.numero_processo in ($1, $2)"
+        "   and (s.codigo_situacao_compra is distinct from norva_mat.codigo_situacao_compra(p.ano_processo, p.numero_processo)"
+        "        or s.ordem_compra is distinct from"
+        "           norva_mat.pkg_cotacao_compra__concatena_ordem_compra(p.ano_processo, p.numero_processo))";
+    for (const auto& passo : passos) {
+        passo.muda();
+        EXPECT_EQ(db.value("select norva_mat.codigo_situacao_compra($1, $2)", {p.ano, p.numero}), passo.codigo)
+            << passo.nome;
+        for (const char* dias : {"0", "10"}) {
+            db.value(std::string("select set_config('norva.clock_offset', '") + dias + " days', false)");
+            EXPECT_EQ(db.value(diferentes, {p.numero, q.numero}), "0") << passo.nome << ", " << dias << " days on";
+        }
+        db.value("select set_config('norva.clock_offset', '0 seconds', false)");
     }
 }
 

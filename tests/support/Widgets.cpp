@@ -72,9 +72,13 @@ std::vector<ModalAnswerer*>& liveAnswerers()
 ModalAnswerer::ModalAnswerer(int timeoutMs) : timeoutMs_(timeoutMs)
 {
     liveAnswerers().push_back(this);
-    // Windows already modal when the answerer is armed are not the ones it is meant for.
+    // Windows already modal when the answerer is armed are not the ones it is meant for: the one
+    // on top and those beneath it, which come back on top when the windows above them close.
     if (QWidget* modal = QApplication::activeModalWidget())
         handled_.emplace_back(modal);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->isModal() && top != QApplication::activeModalWidget())
+            handled_.emplace_back(top);
     timer_ = new QTimer;
     timer_->setInterval(20);
     QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
