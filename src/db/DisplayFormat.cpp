@@ -178,6 +178,11 @@ QString applyMask(const QString& section, double v, bool withSign)
 
 } // namespace
 
+int minimumDecimals(const QString& format)
+{
+    return readMask(sections(format).first()).decMin;
+}
+
 QString formatNumber(double v, const QString& format)
 {
     const QLocale loc;

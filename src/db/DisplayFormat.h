@@ -14,6 +14,9 @@
 namespace norva::db::detail {
 
 QString formatNumber(double value, const QString& format);
+// The decimal places a number format always shows (its positive section's "0" placeholders
+// after the point, up to the last one): 2 for ",0.00" and "###,##0.00", 0 for "" or ",0".
+int minimumDecimals(const QString& format);
 QString formatDateTime(const QDateTime& value, const QString& format);
 // The text a field of that type shows: empty for null, the format applied when there is one.
 QString displayText(const QVariant& value, DataType type, const QString& format);

@@ -383,6 +383,9 @@ void TcxGridDBTableView::setEditing(bool on)
     setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed
                        : QAbstractItemView::NoEditTriggers);
+    // Tab goes from cell to cell only where cells are typed in; a read-only grid passes it on
+    // to the next control, so Tab never stays caught in a list.
+    setTabKeyNavigation(on);
 }
 
 void TcxGridDBTableView::setFooterVisible(bool on)

@@ -1,9 +1,12 @@
 #include "framework/DBControls.h"
 
+#include "db/DisplayFormat.h"
+
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -173,24 +176,42 @@ QVariant parseFieldText(DataType type, const QString& text, bool* ok)
     }
 }
 
-QString fieldEditText(const db::Field& field)
+QString valueEditText(const QVariant& value, DataType type, const QString& displayFormat)
 {
-    if (field.isNull())
+    if (value.isNull() || !value.isValid())
         return {};
-    switch (field.dataType()) {
-    case DataType::Date: return field.asDate().toString(QStringLiteral("dd/MM/yyyy"));
+    switch (type) {
+    case DataType::Date: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case DataType::DateTime: {
-        const QDateTime dt = field.asDateTime();
+        const QDateTime dt = value.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
                                         : dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     case DataType::Number: {
-        QString s = QString::number(field.asFloat(), 'f', 10);
+        QString s = QString::number(value.toDouble(), 'f', 10);
         s.remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-        return s.replace('.', ',');
+        const int places = db::detail::minimumDecimals(displayFormat);
+        if (places > 0) {
+            const qsizetype dot = s.indexOf(u'.');
+            const qsizetype have = dot < 0 ? 0 : s.size() - dot - 1;
+            if (dot < 0)
+                s += u'.';
+            s += QString(qMax<qsizetype>(0, places - have), u'0');
+        }
+        return s.replace(u'.', u',');
     }
-    default: return field.asString();
+    default: return value.toString();
     }
+}
+
+QString invalidValueMessage(const QString& text, const db::Field& field)
+{
+    return QStringLiteral("'%1' não é um valor válido para o campo %2.").arg(text, field.displayLabel());
+}
+
+QString fieldEditText(const db::Field& field)
+{
+    return valueEditText(field.value(), field.dataType(), field.displayFormat());
 }
 
 // ---- TDBEdit ------------------------------------------------------------------------------
@@ -209,7 +230,9 @@ void TDBEdit::refresh()
     if (loading_)
         return;
     const db::Field* f = link_.field();
-    const QString t = f ? fieldEditText(*f) : QString();
+    QString t;
+    if (f)
+        t = editing_ || f->displayFormat().isEmpty() ? fieldEditText(*f) : f->displayText();
     if (t != text()) {
         const bool was = blockSignals(true);
         setText(t);
@@ -218,6 +241,33 @@ void TDBEdit::refresh()
     invalid_ = false;
     if (f && f->size() > 0)
         setMaxLength(f->size());
+}
+
+void TDBEdit::startEditing()
+{
+    if (editing_)
+        return;
+    editing_ = true;
+    if (invalid_)
+        return;
+    // A text selected whole (Tab entry, select all) stays selected whole, so typing replaces it.
+    const bool whole = !text().isEmpty() && selectedText() == text();
+    refresh();
+    if (whole)
+        selectAll();
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* e)
+{
+    // The edit text goes in before the base selects it for a Tab entry.
+    startEditing();
+    QLineEdit::focusInEvent(e);
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* e)
+{
+    startEditing();
+    QLineEdit::keyPressEvent(e);
 }
 
 void TDBEdit::onTextEdited(const QString& t)
@@ -253,8 +303,7 @@ void TDBEdit::updateRecord()
     db::Field* f = link_.field();
     if (!f || !invalid_)
         return;
-    throw Error(QStringLiteral("'%1' não é um valor válido para o campo %2.")
-                    .arg(text(), f->displayLabel()));
+    throw Error(invalidValueMessage(text(), *f));
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* e)
@@ -263,6 +312,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* e)
     // Another window taking the focus (a message box, a menu) is not leaving the edit.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
         return;
+    bool left = true;
     try {
         updateRecord();
         if (OnExit) {
@@ -270,12 +320,19 @@ void TDBEdit::focusOutEvent(QFocusEvent* e)
             handler(this);
         }
     } catch (const EAbort&) {
+        left = false;
         if (isEnabled() && isVisible())
             setFocus();
     } catch (const std::exception& ex) {
+        left = false;
         if (isEnabled() && isVisible())
             setFocus();
         handleException(this, ex);
+    }
+    // Left for good: the display text again (a refused text stays for the user to correct).
+    if (left) {
+        editing_ = false;
+        refresh();
     }
 }
 

@@ -64,12 +64,18 @@ private:
 // as dd/mm/yyyy (with an optional time). An empty text is null. ok is false when the text
 // cannot be read.
 QVariant parseFieldText(db::DataType type, const QString& text, bool* ok);
-// The text an edit shows for a value while it edits it.
+// The text an edit shows for a value while it edits it: dates as dd/mm/yyyy, numbers with a
+// decimal comma and no thousands separators, with at least the decimals the display format
+// always shows ("50,00" under ",0.00") and every significant decimal beyond them.
 QString fieldEditText(const db::Field& field);
+QString valueEditText(const QVariant& value, db::DataType type, const QString& displayFormat);
+// The refusal of a typed text that is no value of the field.
+QString invalidValueMessage(const QString& text, const db::Field& field);
 
 // Data-aware single-line edit (TDBEdit). The typed text reaches the field as the user types;
 // OnExit is the leave handler, run through the guard when the edit loses the focus (on error the
-// focus comes back).
+// focus comes back). Unfocused it shows the field's display text ("1.234,50"); while the user
+// edits it, the edit text ("1234,50").
 class TDBEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -88,15 +94,19 @@ public:
     void updateRecord();
 
 protected:
+    void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void refresh();
+    void startEditing();
     void onTextEdited(const QString& text);
 
     DataLink link_;
     bool loading_ = false;
     bool invalid_ = false;
+    bool editing_ = false; // between entering the edit (focus or a key) and leaving it
 };
 
 // Data-aware memo (TDBMemo).

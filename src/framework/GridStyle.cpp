@@ -1,11 +1,18 @@
 #include "framework/GridStyle.h"
 
+#include "db/Query.h"
 #include "db/QueryModel.h"
+
+#include "framework/DBControls.h"
+#include "framework/Exceptions.h"
+#include "framework/Guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QPainter>
 #include <QPalette>
 #include <QTableView>
@@ -134,6 +141,73 @@ void GridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         option->palette.setColor(QPalette::Inactive, QPalette::Highlight, inact->color);
         option->palette.setColor(QPalette::Inactive, QPalette::HighlightedText, inact->textColor);
     }
+}
+
+namespace {
+
+// The dataset field behind a cell of a dataset model; nullptr for any other model.
+const db::Field* cellField(const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const db::QueryModel*>(index.model());
+    db::Query* q = model ? model->query() : nullptr;
+    if (!q || !q->active() || index.column() >= q->fieldCount())
+        return nullptr;
+    return &q->field(index.column());
+}
+
+// A number cell edited through the delegate's own text editor.
+bool editsAsNumberText(const QStyledItemDelegate& d, const QModelIndex& index)
+{
+    const db::Field* f = cellField(index);
+    return !d.itemEditorFactory() && f && f->dataType() == db::DataType::Number;
+}
+
+const char* const kNumberEditor = "norvaNumberEditor";
+
+} // namespace
+
+QWidget* GridStyleDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    if (!editsAsNumberText(*this, index))
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* e = new QLineEdit(parent);
+    e->setProperty(kNumberEditor, true);
+    e->setFrame(false);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.,]*")), e));
+    return e;
+}
+
+void GridStyleDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    const db::Field* f = cellField(index);
+    if (!e || !e->property(kNumberEditor).toBool() || !f) {
+        QStyledItemDelegate::setEditorData(editor, index);
+        return;
+    }
+    e->setText(valueEditText(index.data(db::QueryModel::RawValueRole), f->dataType(), f->displayFormat()));
+}
+
+void GridStyleDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    const db::Field* f = cellField(index);
+    if (!e || !e->property(kNumberEditor).toBool() || !f) {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QVariant old = index.data(db::QueryModel::RawValueRole);
+    if (e->text() == valueEditText(old, f->dataType(), f->displayFormat()))
+        return; // untouched: the stored value keeps every decimal it has
+    bool ok = false;
+    const QVariant v = parseFieldText(f->dataType(), e->text(), &ok);
+    if (!ok) {
+        handleException(parent(), Error(invalidValueMessage(e->text(), *f)));
+        return;
+    }
+    model->setData(index, v, Qt::EditRole);
 }
 
 bool GridStyleDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

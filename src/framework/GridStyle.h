@@ -81,6 +81,15 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // A number cell of a dataset is edited as text: the amount with the decimals its display
+    // format always shows, a decimal comma and no thousands separators ("1234,50"), every
+    // significant decimal kept. A text that is no number is refused with a message and
+    // nothing written. A screen that sets its own editor factory keeps it.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 

@@ -7,6 +7,7 @@
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
+#include "framework/PageKeys.h"
 #include "framework/U_NORVA.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
 #include "quotation/U_CotacaoCompraDetalheFechamentoCondicao.h"
@@ -260,6 +261,7 @@ TF_CotacaoCompraDetalheFechamento::TF_CotacaoCompraDetalheFechamento(QWidget* ow
         if (indice >= 0 && isVisible())
             fw::runGuarded(this, [this, indice] { CarregaOrdem(indice); });
     });
+    fw::bindPageKeys(this, tcOrdemCompra);
 
     F_Condicao = new TF_CotacaoCompraDetalheFechamentoCondicao(this);
     resize(1000, 680);

@@ -4,6 +4,7 @@
 #include "framework/DBControls.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
+#include "framework/SearchKey.h"
 #include "framework/TDateEdit.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
 #include "quotation/U_CotacaoCompraDetalheFechamento.h"
@@ -57,6 +58,7 @@ TF_CotacaoCompraDetalheFechamentoCondicao::TF_CotacaoCompraDetalheFechamentoCond
     b_PesquisaDadosPagamento->setIcon(glyph(Glyph::Search));
     b_PesquisaDadosPagamento->setToolTip(QStringLiteral("Pesquisa"));
     onClick(b_PesquisaDadosPagamento, [this] { b_PesquisaDadosPagamentoClick(); });
+    fw::bindSearchKey(DBEdtFormaPagamento, b_PesquisaDadosPagamento);
     lbFormaPagamento = new QLabel(QStringLiteral("Forma Pagamento"), ClientArea());
     lbFormaPagamento->setObjectName(QStringLiteral("lbFormaPagamento"));
     DBTxtDadosPagamento = new fw::TDBText(ClientArea());

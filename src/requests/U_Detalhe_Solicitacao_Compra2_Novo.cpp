@@ -5,6 +5,7 @@
 #include "framework/DBControls.h"
 #include "framework/DecimalFormat.h"
 #include "framework/DesktopFiles.h"
+#include "framework/PageKeys.h"
 #include "framework/U_NORVA.h"
 #include "requests/U_Solicitacao_Compra2_Novo.h"
 
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -317,8 +319,18 @@ void TF_Detalhe_Solicitacao_Compra2_Novo::criaTela()
     dtvAnexos_->addColumn(QStringLiteral("Data"), QStringLiteral("DATA"), 90);
     dtvAnexos_->columnsChanged();
     dtvAnexos_->OnDblClick = [this] { VisualizarAnexo(); };
+    // Enter on an attachment opens it, as a double click does; the menu key and a right click
+    // offer the same.
+    auto* menuAnexos = new QMenu(this);
+    menuAnexos->setObjectName(QStringLiteral("PopupMenuAnexos"));
+    auto* visualizar = menuAnexos->addAction(QStringLiteral("Visualiza Anexo"));
+    visualizar->setObjectName(QStringLiteral("VisualizarAnexo1"));
+    visualizar->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(visualizar, &QAction::triggered, this, [this] { visualizaAnexo_->click(); });
+    attachPopupMenu(dtvAnexos_, menuAnexos);
     va->addWidget(gridAnexos_, 1);
     paginas_->addTab(anexos, QStringLiteral("Anexos"));
+    fw::bindPageKeys(this, paginas_->tabBar());
 
     setFixedSize(900, kAltura);
 }

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,6 +121,166 @@ TEST(DataControls, memoAndCheckBoxFollowTheirFields)
     EXPECT_EQ(t.q.fieldByName("ativo").asInteger(), 1);
     t.q.post();
     EXPECT_TRUE(check.isChecked());
+}
+
+// A window holding the controls under test, shown and active, so that focus moves as it does
+// for a user.
+struct ActiveWindow : QWidget {
+    ActiveWindow()
+        : saved()
+    {
+        new QVBoxLayout(this);
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+    ~ActiveWindow() override { QLocale::setDefault(saved); }
+    const QLocale saved;
+    template <class W> W* add(W* w)
+    {
+        layout()->addWidget(w);
+        return w;
+    }
+    bool activate()
+    {
+        show();
+        QApplication::setActiveWindow(this);
+        return QTest::qWaitForWindowActive(this);
+    }
+};
+
+TEST(DataControls, numberEditsShowTheDisplayFormatUnfocusedAndTheEditTextWhileEdited)
+{
+    MemoryTable t({"SELECT 50.0 parcela, 1234.5 grande, 0.125 fino, -1234.5 negativo, 2.5 unitario, cast(null as"
+                   " numeric) vazio, 10.5 livre, 7.0 quantidade FROM dual"});
+    const struct {
+        const char* field;
+        const char* format;
+        const char* unfocused;
+        const char* focused;
+    } cases[] = {
+        {"parcela", ",0.00", "50,00", "50,00"},
+        {"grande", ",0.00", "1.234,50", "1234,50"},
+        {"fino", ",0.00", "0,13", "0,125"}, // editing never drops a decimal the value has
+        {"negativo", ",0.00", "-1.234,50", "-1234,50"},
+        {"unitario", ",0.00000", "2,50000", "2,50000"},
+        {"vazio", ",0.00", "", ""},
+        {"livre", "", "10,5", "10,5"},
+        {"quantidade", "###,##0.00", "7,00", "7,00"},
+    };
+    TDataSource ds(nullptr, &t.q);
+    ActiveWindow w;
+    QLineEdit* other = w.add(new QLineEdit);
+    std::vector<TDBEdit*> edits;
+    for (const auto& c : cases) {
+        t.q.fieldByName(c.field).setDisplayFormat(c.format);
+        TDBEdit* e = w.add(new TDBEdit);
+        e->setDataSource(&ds);
+        e->setDataField(c.field);
+        edits.push_back(e);
+    }
+    ASSERT_TRUE(w.activate());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].field);
+        TDBEdit* e = edits[i];
+        QWidget* before = i == 0 ? static_cast<QWidget*>(other) : edits[i - 1];
+        before->setFocus();
+        EXPECT_EQ(e->text(), cases[i].unfocused);
+        QTest::keyClick(before, Qt::Key_Tab); // entered by Tab, as a user does
+        ASSERT_TRUE(e->hasFocus());
+        EXPECT_EQ(e->text(), cases[i].focused);
+        EXPECT_EQ(e->selectedText(), cases[i].focused); // selected whole: typing replaces it
+        QTest::keyClick(e, Qt::Key_Backtab);
+        EXPECT_EQ(e->text(), cases[i].unfocused);
+        EXPECT_EQ(t.q.state(), db::Query::State::Browse); // looking changes nothing
+    }
+
+    // Typed and left: the value, then its display text; a value changed elsewhere shows too.
+    TDBEdit* grande = edits[1];
+    grande->setFocus();
+    grande->selectAll();
+    QTest::keyClicks(grande, "98765,4");
+    EXPECT_EQ(grande->text(), "98765,4");
+    QTest::keyClick(grande, Qt::Key_Tab);
+    EXPECT_EQ(t.q.fieldByName("grande").asFloat(), 98765.4);
+    EXPECT_EQ(grande->text(), "98.765,40");
+    t.q.fieldByName("grande").setValue(1.5);
+    EXPECT_EQ(grande->text(), "1,50");
+
+    // Keys reaching an edit that has not the focus edit the edit text, not the display text.
+    TDBEdit* parcela = edits[0];
+    parcela->selectAll();
+    QTest::keyClicks(parcela, "7");
+    EXPECT_EQ(t.q.fieldByName("parcela").asFloat(), 7.0);
+
+    // A text that is no number stays for the user to correct, with the focus.
+    grande->setFocus();
+    grande->selectAll();
+    QTest::keyClicks(grande, "12,3,4");
+    QTest::keyClick(grande, Qt::Key_Tab);
+    EXPECT_EQ(takeErrors(), QStringList{"'12,3,4' não é um valor válido para o campo grande."});
+    EXPECT_TRUE(grande->hasFocus());
+    EXPECT_EQ(grande->text(), "12,3,4");
+    EXPECT_EQ(t.q.fieldByName("grande").asFloat(), 12.3); // the last good value typed
+    t.q.cancel();
+}
+
+TEST(GridPack, numberCellsAreEditedWithTheirFormatsDecimals)
+{
+    MemoryTable t({"SELECT 50.0 parcela, 0.125 fino, 2.5 unitario FROM dual"});
+    t.q.fieldByName("parcela").setDisplayFormat(",0.00");
+    t.q.fieldByName("fino").setDisplayFormat(",0.00");
+    t.q.fieldByName("unitario").setDisplayFormat(",0.00000");
+    TDataSource ds(nullptr, &t.q);
+    ActiveWindow w;
+    auto* grid = w.add(new TcxGrid);
+    auto* view = new TcxGridDBTableView(grid);
+    view->setDataSource(&ds);
+    view->setEditing(true);
+    for (const char* f : {"parcela", "fino", "unitario"})
+        view->addColumn(f, f, 90);
+    view->columnsChanged();
+    ASSERT_TRUE(w.activate());
+
+    // Opens the cell's editor with F2 and returns it.
+    auto editor = [&](const char* field) -> QLineEdit* {
+        view->setFocus();
+        view->setCurrentIndex(view->queryModel()->index(0, view->queryModel()->columnOf(field)));
+        QTest::keyClick(view, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    const struct {
+        const char* field;
+        const char* shown;
+        const char* typed; // nullptr: left untouched
+        double stored;
+        QStringList errors;
+    } cases[] = {
+        {"parcela", "50,00", "1.234,56", 1234.56, {}},
+        {"fino", "0,125", nullptr, 0.125, {}}, // untouched: no rounding to the shown decimals
+        {"unitario", "2,50000", "3,12345", 3.12345, {}},
+        {"parcela", "1234,56", "1,2,3", 1234.56, {"'1,2,3' não é um valor válido para o campo parcela."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* e = editor(c.field);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->text(), c.shown);
+        if (c.typed) {
+            e->selectAll();
+            QTest::keyClicks(e, c.typed);
+        }
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents(); // the editor commits once the key is handled
+        EXPECT_EQ(t.q.fieldByName(c.field).asFloat(), c.stored);
+        EXPECT_EQ(takeErrors(), c.errors);
+    }
+    // Letters never reach the cell.
+    QLineEdit* e = editor("parcela");
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "x9");
+    EXPECT_EQ(e->text(), "9");
+    QTest::keyClick(e, Qt::Key_Escape);
+    t.q.cancel();
 }
 
 // ---- the look -----------------------------------------------------------------------------

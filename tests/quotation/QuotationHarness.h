@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -240,6 +241,37 @@ inline bool standOnProcess(QTableView* grid, const QString& process)
         }
     ADD_FAILURE() << "process not in the list: " << qPrintable(process);
     return false;
+}
+
+// The large-process generator (norva-db demo --large-process): one process of company 1 with
+// `participants` participants x `materials` materials, every offer open and priced. Returns its
+// year, number and quotation id.
+inline QStringList makeLargeProcess(int participants, int materials)
+{
+    QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/generators/large_process.sql"));
+    if (!generator.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no generator at " << qPrintable(generator.fileName());
+        return {};
+    }
+    // A session of its own: the generator leaves its helpers in the session's temporary schema.
+    PGconn* c = openRawConnection();
+    const QString script = QString::fromUtf8(generator.readAll());
+    for (const QString& step : {QStringLiteral("begin"),
+                                QStringLiteral("select set_config('norva.grande_participantes', '%1', true), "
+                                               "set_config('norva.grande_materiais', '%2', true)")
+                                    .arg(participants)
+                                    .arg(materials),
+                                script, QStringLiteral("commit")}) {
+        PGresult* r = PQexec(c, step.toUtf8().constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok)
+            ADD_FAILURE() << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PQfinish(c);
+    return adminSql("select ano_processo || '/' || numero_processo || '/' || id_cotacao_compra from "
+                    "norva_mat.cotacao_compra order by id_cotacao_compra desc limit 1")
+        .split('/');
 }
 
 inline std::vector<ModalAnswerer::Seen> editProcess(QWidget* list, const QString& process, std::function<void(QWidget*)> work,

@@ -499,6 +499,134 @@ TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
     EXPECT_NE(withData.copy(area), without.copy(area));
 }
 
+// The window active, as under the buyer's hands, so that keys and focus travel as they do there.
+void activate(QWidget* w)
+{
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w);
+    QTest::keyClick(w, Qt::Key(key), mods);
+    QApplication::processEvents(); // what the key started settles before the next one, as for a person
+}
+
+QString focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+TEST_F(Closing, theClosingAndInstalmentDialogsWorkFromTheKeyboard)
+{
+    newProcess(2);
+    company("ativa_validacao_pagamento_oc = 1");
+    const QString firstOrder = where() + " and numero_ordem_compra = (select min(numero_ordem_compra) from"
+                                         " norva_mat.ordem_compra" + where() + ")";
+    QString instalment;
+    auto stored = [&] {
+        return adminSql("select to_char(data_vencimento, 'DD/MM/YYYY') || '|' || valor_parcela || '|' ||"
+                        " coalesce(forma_pagamento, '') from norva_mat.pagamento_compra" + instalment);
+    };
+    // Two days after the date the terms give: within the 5 days of tolerance.
+    QString typed, before, shownValue, selectedValue;
+    QStringList tabs, chain;
+    const auto seen = edit(
+        [&](QWidget* editor) {
+            activate(editor);
+            press(Qt::Key_F, Qt::AltModifier); // "&Fechar Compra", clicked as the key is let go
+            EXPECT_TRUE(QTest::qWaitFor([&] { return caption(editor, "b_FecharCotacao") == kReabrir; }));
+        },
+        [&](ModalAnswerer& a) {
+            a.click("Yes").then([&](QWidget* d) {
+                ASSERT_EQ(d->objectName(), "F_CotacaoCompraDetalheFechamento") << qPrintable(modalText(d));
+                activate(d);
+                // The first order's supplier has registered a bank slip as its payment data.
+                const QString supplier = adminSql("select codigo_fornecedor from norva_mat.ordem_compra" + firstOrder);
+                adminSql("delete from norva_fin.fornecedor_dados_pagamento where codigo_fornecedor = " + supplier);
+                adminSql("insert into norva_fin.fornecedor_dados_pagamento (codigo_fornecedor, forma_pagamento,"
+                         " forma_lancamento, nome_favorecido) values (" + supplier + ", 'BOLETO', 'B', 'FAV')");
+                instalment = where() + " and codigo_fornecedor = " + supplier + " and codigo_forma_pagamento = 7";
+                typed = adminSql("select to_char(norva_fin.pkg_financeiro__vencimento_prorrogado(o.codigo_empresa,"
+                                 " (o.data_emissao::timestamp + interval '30 days' + (o.previsao_entrega::timestamp -"
+                                 " o.data_emissao::timestamp))::oracle.date)::timestamp::date + 2, 'DD/MM/YYYY') from"
+                                 " norva_mat.ordem_compra o" + firstOrder);
+                before = stored();
+                auto* orders = findWidget<QTabBar>("tcOrdemCompra", d);
+                // Ctrl+Tab and Ctrl+Shift+Tab go from order to order, wherever the focus is.
+                tabs << QString::number(orders->currentIndex());
+                press(Qt::Key_Tab, Qt::ControlModifier);
+                tabs << QString::number(orders->currentIndex());
+                press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                tabs << QString::number(orders->currentIndex());
+                // Tab visits the orders, the instalments' button, the instalments and the items.
+                for (int i = 0; i < 4; ++i) {
+                    chain << focused();
+                    press(Qt::Key_Tab);
+                }
+                while (focused() != "b_AlterarVencimentos" && chain.size() < 12) {
+                    chain << focused();
+                    press(Qt::Key_Tab);
+                }
+                press(Qt::Key_Space); // "Alterar Vencimentos", typed and saved by keyboard
+                activate(d);
+                EXPECT_EQ(focused(), "b_AlterarVencimentos");
+                press(Qt::Key_Space); // again, given up with Escape
+                activate(d);
+                press(Qt::Key_Escape); // "&Sair"
+            });
+            a.then([&](QWidget* c) {
+                activate(c);
+                EXPECT_EQ(focused(), "edVencimento");
+                press(Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+                press(Qt::Key_Tab);
+                EXPECT_EQ(focused(), "DBEdtValorParcela");
+                auto* valor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_TRUE(valor);
+                shownValue = valor->text();
+                selectedValue = valor->selectedText();
+                press(Qt::Key_Tab);
+                EXPECT_EQ(focused(), "DBEdtFormaPagamento");
+                press(Qt::Key_F3); // the supplier's payment data, chosen with Enter
+                activate(c);
+                EXPECT_EQ(findWidget<QLineEdit>("DBEdtFormaPagamento", c)->text(), "BOLETO");
+                press(Qt::Key_S, Qt::ControlModifier); // saved with Ctrl+S
+            });
+            a.then([&](QWidget* search) {
+                // Enter in the word searches and goes to the rows; Enter there picks the row.
+                activate(search);
+                press(Qt::Key_Return);
+                EXPECT_TRUE(qobject_cast<QAbstractItemView*>(QApplication::focusWidget()));
+                press(Qt::Key_Return);
+            });
+            a.then([&](QWidget* c) {
+                activate(c);
+                press(Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), "01/01/" + typed.right(4));
+                press(Qt::Key_Tab);
+                press(Qt::Key_Escape);
+            });
+            a.click("No"); // "Dados alterados. Deseja gravar o registro?"
+        });
+    EXPECT_EQ(tabs, QStringList({"0", "1", "0"}));
+    EXPECT_EQ(chain.mid(0, 4), QStringList({"tcOrdemCompra", "b_AlterarVencimentos", "DTVCondicao", "DTVMateriais"}));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0].text, "Deseja fechar a compra?");
+    EXPECT_EQ(seen[1].objectName, "F_CotacaoCompraDetalheFechamento");
+    EXPECT_EQ(seen[2].objectName, "F_CotacaoCompraDetalheFechamentoCondicao");
+    EXPECT_EQ(seen[3].objectName, "F_PesquisaGlobal2");
+    EXPECT_EQ(seen[5].text, "Dados alterados. Deseja gravar o registro?");
+    EXPECT_EQ(shownValue, "50,00");
+    EXPECT_EQ(selectedValue, "50,00");
+    const QString due = adminSql("select to_char(norva_fin.pkg_financeiro__vencimento_prorrogado(1, to_date('" + typed +
+                                 "', 'DD/MM/YYYY')), 'DD/MM/YYYY')");
+    EXPECT_EQ(stored(), due + "|50.00|BOLETO") << "before: " << qPrintable(before);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

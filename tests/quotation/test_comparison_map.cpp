@@ -165,29 +165,10 @@ protected:
     // The large-process generator: participants x materials, every offer open and priced.
     void largeProcess(int participants, int materials)
     {
-        QFile generator(QStringLiteral(NORVA_SOURCE_DIR "/sql/generators/large_process.sql"));
-        ASSERT_TRUE(generator.open(QIODevice::ReadOnly));
-        // A session of its own: the generator leaves its helpers in the session's temporary schema.
-        PGconn* c = openRawConnection();
-        const QString script = QString::fromUtf8(generator.readAll());
-        for (const QString& step : {QStringLiteral("begin"),
-                                    QStringLiteral("select set_config('norva.grande_participantes', '%1', true), "
-                                                   "set_config('norva.grande_materiais', '%2', true)")
-                                        .arg(participants)
-                                        .arg(materials),
-                                    script, QStringLiteral("commit")}) {
-            PGresult* r = PQexec(c, step.toUtf8().constData());
-            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-            if (!ok)
-                ADD_FAILURE() << PQresultErrorMessage(r);
-            PQclear(r);
-        }
-        PQfinish(c);
-        const QString made = adminSql("select ano_processo || '/' || numero_processo || '/' || id_cotacao_compra from "
-                                      "norva_mat.cotacao_compra order by id_cotacao_compra desc limit 1");
-        ano = made.section('/', 0, 0);
-        numero = made.section('/', 1, 1);
-        cotacao = made.section('/', 2, 2);
+        const QStringList made = makeLargeProcess(participants, materials);
+        ano = made.value(0);
+        numero = made.value(1);
+        cotacao = made.value(2);
         materials_ = sql("select string_agg(codigo_material::text, ',' order by codigo_material) from "
                          "norva_mat.solicitacao_compra where ano_processo = " + ano + " and numero_processo = " + numero)
                          .split(',');

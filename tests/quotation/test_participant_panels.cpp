@@ -3,9 +3,9 @@
 // and the refusals once another buyer moved the process on. Each test works on a process of its
 // own, made from free requests of company 1.
 #include "quotation/QuotationHarness.h"
+#include "support/DesktopCatcher.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,16 +38,6 @@ QString sqlError(const QString& text)
     return e;
 }
 
-// Catches what the desktop is asked to open.
-class Desktop : public QObject {
-    Q_OBJECT
-public:
-    Desktop() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~Desktop() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
 
 class ParticipantPanels : public ::testing::Test {
 protected:
@@ -547,7 +537,7 @@ TEST_F(ParticipantPanels, attachmentRoundTripAndAStoredNameWithFolders)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    Desktop desktop;
+    DesktopCatcher desktop;
     edit([&](QWidget* editor) {
         click(editor, "btnAdicDocumento_1");
         EXPECT_EQ(findWidget<QLabel>("txtAnexo_1", editor)->text(), "proposta.pdf");
@@ -704,6 +694,78 @@ TEST_F(ParticipantPanels, enablingAndColoursOfOpenInvitedAndClosedParticipants)
     adminSql("update norva_rh.funcionario set username = 'COMPRADOR' where codigo_funcionario = " + employee);
 }
 
+// Texts of a panel's labels, buttons and radio buttons that its own width cuts.
+QStringList clippedTexts(QWidget* panel)
+{
+    QStringList out;
+    for (QWidget* w : panel->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(panel))
+            continue;
+        QString t;
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap())
+            t = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            t = b->text();
+        if (!t.isEmpty() && w->width() < w->sizeHint().width())
+            out << w->objectName() + ": " + t;
+    }
+    return out;
+}
+
+// A participant holding credits and a process of 50 participants, as the buyer sees them.
+TEST_F(ParticipantPanels, creditNoticeAndFiftyParticipantsReadWhole)
+{
+    const QStringList made = makeLargeProcess(50, 3);
+    ASSERT_EQ(made.size(), 3);
+    ano = made[0];
+    numero = made[1];
+    cotacao = made[2];
+    click(list, "B_Localiza");
+    // The first participant holds a credit not yet identified.
+    adminSql("insert into norva_fin.credito_pagar (codigo_fornecedor, codigo_tipo_baixa, id_nota_devolucao, data, valor)"
+             " select " + participant(1, "codigo_fornecedor") + ", codigo_tipo_baixa, id_nota_devolucao, data, 10 from"
+             " norva_fin.credito_pagar limit 1");
+    adminSql("delete from norva_fin.credito_pagar where data_identificacao is null and codigo_fornecedor = " +
+             participant(2, "codigo_fornecedor"));
+    edit([&](QWidget* editor) {
+        auto* first = findWidget<QWidget>("pnlFornecedor_1", editor);
+        auto* last = findWidget<QWidget>("pnlFornecedor_50", editor);
+        ASSERT_TRUE(first && last);
+        auto* credit = findWidget<QLabel>("lblCreditoFornecedor_1", editor);
+        EXPECT_TRUE(credit->isVisible());
+        EXPECT_FALSE(findWidget<QWidget>("lblCreditoFornecedor_2", editor)->isVisible());
+        EXPECT_EQ(clippedTexts(first), QStringList());
+        // On a common laptop screen, as the buyer sees the maximised window.
+        editor->setWindowState(Qt::WindowNoState);
+        editor->resize(1366, 728);
+        QApplication::processEvents();
+        grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_credito.png"));
+        const QImage picture(grabToPng(first, QStringLiteral("quotation/pnlFornecedor_credito.png")));
+        ASSERT_FALSE(picture.isNull());
+        // The notice is drawn in its red, inside the panel.
+        const QRect notice(credit->mapTo(first, QPoint(0, 0)), credit->size());
+        EXPECT_TRUE(first->rect().contains(notice));
+        int red = 0;
+        for (int y = notice.top(); y <= notice.bottom(); ++y)
+            for (int x = notice.left(); x <= notice.right(); ++x) {
+                const QColor c = picture.pixelColor(QPoint(x, y) * first->devicePixelRatio());
+                red += c.red() > 140 && c.green() < 80 && c.blue() < 80;
+            }
+        EXPECT_GT(red, 0);
+        // The fiftieth, at the far end of the row of panels, reads as the first does.
+        auto* box = findWidget<QScrollArea>("ScrollBox_Fornecedores", editor);
+        box->ensureWidgetVisible(last);
+        QApplication::processEvents();
+        EXPECT_GT(last->x(), first->x());
+        EXPECT_EQ(last->width(), first->width());
+        EXPECT_EQ(clippedTexts(last), QStringList());
+        const QImage end(grabToPng(editor, QStringLiteral("quotation/F_CotacaoCompraDetalhe_50.png")));
+        ASSERT_FALSE(end.isNull());
+        const QPoint name = findWidget<QWidget>("txtRazaoFornecedor_50", editor)->mapTo(editor, QPoint(2, 2));
+        EXPECT_TRUE(editor->rect().contains(name));
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -716,4 +778,3 @@ int main(int argc, char** argv)
     return rc;
 }
 
-#include "test_participant_panels.moc"

@@ -4,11 +4,12 @@
 // works on an empty process of company 1 and on requests of its own (family 99, materials
 // 9901001 and up, suppliers 990101 and up).
 #include "quotation/QuotationHarness.h"
+#include "support/DesktopCatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
+#include <QImage>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QListWidget>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QUrl>
+
+#include <map>
 
 using namespace norva;
 using namespace norva::test;
@@ -542,16 +545,6 @@ TEST_F(RequestsDialog, filterNarrowsTheRequestsAndRebuildsTheFamilyList)
     EXPECT_EQ(processOf(one), "");
 }
 
-// Catches what the desktop is asked to open.
-class Desktop : public QObject {
-    Q_OBJECT
-public:
-    Desktop() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~Desktop() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
 
 // "&Detalhe Solicitação" shows the request read-only with each of its attachments.
 TEST_F(RequestsDialog, detailShowsTheRequestAndEveryAttachment)
@@ -565,7 +558,7 @@ TEST_F(RequestsDialog, detailShowsTheRequestAndEveryAttachment)
                 .arg(k));
     const QString before = adminSql("select md5(string_agg(s::text, '')) from norva_mat.solicitacao_compra s where "
                                     "ano_solicitacao || '/' || numero_solicitacao = '" + req + "'");
-    Desktop desktop;
+    DesktopCatcher desktop;
     inDialog(
         [&](QWidget* dialog) {
             ASSERT_TRUE(chooseGroup(dialog, 1));
@@ -607,6 +600,65 @@ TEST_F(RequestsDialog, detailShowsTheRequestAndEveryAttachment)
               before);
 }
 
+// Pixels of a grabbed cell whose colour passes the test.
+int pixelsIn(const QImage& shot, QTableView* v, const QModelIndex& index, QWidget* window,
+             const std::function<bool(QColor)>& test)
+{
+    const qreal r = window->devicePixelRatio();
+    const QRect cellRect(v->viewport()->mapTo(window, v->visualRect(index).topLeft()) * r, v->visualRect(index).size() * r);
+    int n = 0;
+    for (int y = cellRect.top(); y <= cellRect.bottom(); ++y)
+        for (int x = cellRect.left(); x <= cellRect.right(); ++x)
+            n += test(shot.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+// Priority requests in red, contract ones in blue, the selected cell of the focused grid in white.
+TEST_F(RequestsDialog, requestColoursInThePicture)
+{
+    const QString selected = request(kUntracked, 1, 1, 1);
+    const QString priority = request(kUntracked, 1, 1, 1);
+    const QString contract = request(kContract);
+    const QString plain = request(kUntracked);
+    const auto red = [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; };
+    const auto blue = [](QColor c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; };
+    const auto white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    struct Counts {
+        int red = 0, blue = 0, white = 0;
+    };
+    std::map<QString, Counts> seen;
+    inDialog([&](QWidget* dialog) {
+        ASSERT_TRUE(chooseGroup(dialog, 1));
+        QTableView* v = view(dialog, "DTVSolicitacao");
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        v->setFocus();
+        const int col = column(v, "SOLICITACAO");
+        ASSERT_GE(col, 0);
+        for (int r = 0; r < v->model()->rowCount(); ++r)
+            if (cell(v, r, "SOLICITACAO").toString() == selected)
+                v->setCurrentIndex(v->model()->index(r, col));
+        ASSERT_TRUE(v->hasFocus());
+        QApplication::processEvents();
+        const QImage shot(grabToPng(dialog, QStringLiteral("quotation/F_CotacaoCompraDetalheSolicitacao_cores.png")));
+        ASSERT_FALSE(shot.isNull());
+        for (int r = 0; r < v->model()->rowCount(); ++r) {
+            const QString req = cell(v, r, "SOLICITACAO").toString();
+            const QModelIndex i = v->model()->index(r, col);
+            seen[req] = {pixelsIn(shot, v, i, dialog, red), pixelsIn(shot, v, i, dialog, blue),
+                         pixelsIn(shot, v, i, dialog, white)};
+        }
+    });
+    ASSERT_EQ(seen.count(selected) + seen.count(priority) + seen.count(contract) + seen.count(plain), 4u);
+    EXPECT_EQ(seen[selected].red, 0);
+    EXPECT_GT(seen[selected].white, 0);
+    EXPECT_GT(seen[priority].red, 0);
+    EXPECT_EQ(seen[priority].blue, 0);
+    EXPECT_GT(seen[contract].blue, 0);
+    EXPECT_EQ(seen[contract].red, 0);
+    EXPECT_EQ(seen[plain].red + seen[plain].blue, 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -619,4 +671,3 @@ int main(int argc, char** argv)
     return rc;
 }
 
-#include "test_requests_dialog.moc"

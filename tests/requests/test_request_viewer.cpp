@@ -2,15 +2,21 @@
 // situations the narrowed query returns, the figures, names and layout the viewer shows, and
 // that viewing writes nothing. Requests of their own (materials of the demo, company 1).
 #include "db/Query.h"
+#include "support/DesktopCatcher.h"
 #include "framework/SampleSession.h"
 #include "requests/U_Detalhe_Solicitacao_Compra2_Novo.h"
 #include "requests/U_Solicitacao_Compra2_Novo.h"
 #include "support/Widgets.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +163,67 @@ TEST(RequestViewer, unifiedChartShowsTheClassificationBoxOnlyForDirectApplicatio
     admin("update norva.config_norva set plano_contas_unificado = 0");
 }
 
+
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w);
+    QTest::keyClick(w, Qt::Key(key), mods);
+}
+
+TEST(RequestViewer, keyboardSwitchesPagesOpensEachAttachmentAndEscapeCloses)
+{
+    const QStringList key = request(anyMaterial());
+    for (int k = 1; k <= 2; ++k)
+        admin(QStringLiteral("insert into norva_mat.solicitacao_compra_anexos (ano_solicitacao, numero_solicitacao, "
+                             "nome_arquivo, anexo) values (%1, %2, 'anexo%3.txt', convert_to('conteudo %3', 'UTF8'))")
+                  .arg(key[0], key[1])
+                  .arg(k));
+    const QString sameRequest = "select md5(string_agg(s::text, '')) from norva_mat.solicitacao_compra s where "
+                                "ano_solicitacao = " + key[0] + " and numero_solicitacao = " + key[1];
+    const QString before = admin(sameRequest);
+    DesktopCatcher desktop;
+    requests::TF_Solicitacao_Compra2_Novo holder;
+    holder.Estreita(1, key[0].toDouble(), key[1].toDouble());
+    requests::TF_Detalhe_Solicitacao_Compra2_Novo viewer(nullptr, &holder);
+    QList<int> pages;
+    bool closedByEscape = false;
+    ModalAnswerer a;
+    a.then([&](QWidget* w) {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* paginas = findWidget<QTabWidget>("pgcDetalhe", w);
+        pages << paginas->currentIndex();
+        press(Qt::Key_Tab, Qt::ControlModifier); // "Anexos", wherever the focus is
+        pages << paginas->currentIndex();
+        // Into the attachments: Enter opens the current one, Down goes to the next.
+        auto* anexos = findWidget<QTableView>("DTVAnexos", w);
+        for (int i = 0; i < 30 && QApplication::focusWidget() != anexos; ++i)
+            press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), anexos);
+        press(Qt::Key_Return);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        pages << paginas->currentIndex();
+        press(Qt::Key_Escape); // "&Sair"
+        closedByEscape = !w->isVisible();
+        if (!closedByEscape)
+            findWidget<QAbstractButton>("B_Sair", w)->click();
+    });
+    viewer.Visualiza();
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(pages, QList<int>({0, 1, 0}));
+    ASSERT_EQ(desktop.opened.size(), 2);
+    for (int k = 1; k <= 2; ++k) {
+        QFile f(desktop.opened[k - 1]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QStringLiteral("conteudo %1").arg(k).toUtf8());
+    }
+    EXPECT_EQ(admin(sameRequest), before);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,3 +235,4 @@ int main(int argc, char** argv)
     sample::stopSession();
     return rc;
 }
+
