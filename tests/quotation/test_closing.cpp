@@ -520,9 +520,9 @@ QString focused()
     return w ? w->objectName() : QString();
 }
 
-// Held back: since the branches of this round came together, the instalment dialog opened by
-// Space from within the closing dialog's answering step is never answered and the program
-// waits for ever; to be run again once the modal answering is mended.
+// Held back: in about half of its runs the instalment dialog stays open after Ctrl+S once the
+// payment-data search above it has closed, nothing closes it and the program waits for ever;
+// to be run again once that is understood.
 TEST_F(Closing, DISABLED_theClosingAndInstalmentDialogsWorkFromTheKeyboard)
 {
     newProcess(2);
