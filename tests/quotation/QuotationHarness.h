@@ -119,6 +119,22 @@ inline QString adminSql(const QString& text)
     return v;
 }
 
+// A participant written as the editor writes one (currency 1, lead time 5 days, the given payment
+// condition or none), with its offered items generated for the quotation's requests; its key.
+inline QString addParticipantRow(const QString& cotacao, const QString& fornecedor, int ordem,
+                                 const QString& condicao = QStringLiteral("null"))
+{
+    const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
+                                               " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega,"
+                                               " id_condicao_pagamento_compra) values (%1, %2, %3, 1, 5, %4)"
+                                               " returning id_cotacao_compra_fornecedor")
+                                    .arg(cotacao, fornecedor)
+                                    .arg(ordem)
+                                    .arg(condicao));
+    adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+    return id;
+}
+
 inline void closeWindow(QWidget* w)
 {
     if (w)

@@ -96,14 +96,7 @@ protected:
                     .arg(suppliers))
                 .split(',');
         for (int k = 1; k <= suppliers; ++k) {
-            const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
-                                                       " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega,"
-                                                       " id_condicao_pagamento_compra) values (%1, %2, %3, 1, 5, %4)"
-                                                       " returning id_cotacao_compra_fornecedor")
-                                            .arg(cotacao, codes[k - 1])
-                                            .arg(k)
-                                            .arg(condicao));
-            adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+            addParticipantRow(cotacao, codes[k - 1], k, condicao);
         }
         // Material m (by code) costs 10 a unit at its own supplier, 20 elsewhere.
         adminSql("update norva_mat.cotacao_compra_material cm set valor_unitario = case when cf.ordem = m.n then 10 else 20"

@@ -62,12 +62,7 @@ protected:
                               " and numero_processo = " + numero + ") s join norva_mat.material m using (codigo_material)")
                               .split(',');
         for (int k = 1; k <= suppliers.size(); ++k) {
-            const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
-                                                       " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega) values (%1,"
-                                                       " %2, %3, 1, 5) returning id_cotacao_compra_fornecedor")
-                                            .arg(cotacao, suppliers[k - 1])
-                                            .arg(k));
-            adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+            addParticipantRow(cotacao, suppliers[k - 1], k);
         }
         adminSql("update norva_mat.cotacao_compra_fornecedor set encerrada = 1 where id_cotacao_compra = " + cotacao);
         click(list, "B_Localiza");

@@ -597,14 +597,7 @@ protected:
         adminSql("update norva_mat.solicitacao_compra set ano_processo = " + ano + ", numero_processo = " + numero +
                  ", quantidade = 10 where ano_solicitacao || '/' || numero_solicitacao = '" + req + "'");
         for (int k = 1; k <= 2; ++k) {
-            const QString id = adminSql(QStringLiteral("insert into norva_mat.cotacao_compra_fornecedor (id_cotacao_compra,"
-                                                       " codigo_fornecedor, ordem, codigo_moeda, prazo_entrega,"
-                                                       " id_condicao_pagamento_compra) values (%1, %2, %3, 1, 5, %4)"
-                                                       " returning id_cotacao_compra_fornecedor")
-                                            .arg(cotacao, s[k - 1])
-                                            .arg(k)
-                                            .arg(condicao));
-            adminSql("select norva_mat.pkg_cotacao_compra_material__gera_cotacao_material(" + cotacao + ", 'F', " + id + ")");
+            addParticipantRow(cotacao, s[k - 1], k, condicao);
         }
         adminSql("update norva_mat.cotacao_compra_material cm set valor_unitario = 30 - 10 * cf.ordem, valor_total = 300 -"
                  " 100 * cf.ordem, quantidade = 10, quantidade_compra = 10 from norva_mat.cotacao_compra_fornecedor cf where"
