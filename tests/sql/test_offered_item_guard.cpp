@@ -1,7 +1,8 @@
-// What a buyer connected directly may change in the offered items of a quotation, statement by
-// statement: quoted values while the quotation collects offers (never a closed offer's prices),
-// the quantity alone once winners exist, nothing once orders exist; and the change log the
-// database writes for every quoted value changed, one row per value, whoever changes it.
+// What a buyer connected directly with the user's own login (no SET ROLE) may change in the
+// offered items of a quotation, statement by statement: quoted values while the quotation
+// collects offers (never a closed offer's prices), the quantity alone once winners exist,
+// nothing once orders exist (nor the offer's header); and the change log the database writes
+// for every quoted value changed, one row per value, whoever changes it.
 
 #include "test_routines_fixture.h"
 
@@ -118,6 +119,11 @@ TEST(OfferedItemGuard, eachStatementIsCheckedAsAWholeAndLogsEveryValueChanged)
     ASSERT_NE(withOrders, "<null>");
     EXPECT_EQ(buyer.error("update norva_mat.cotacao_compra_material set quantidade = quantidade + 1"
                           " where id_cotacao_compra_material = " + withOrders),
+              closedQuotation);
+    // Nor does its offer's header.
+    EXPECT_EQ(buyer.error("update norva_mat.cotacao_compra_fornecedor f set observacao = 'alterada'"
+                          " from norva_mat.cotacao_compra_material m where m.id_cotacao_compra_fornecedor ="
+                          " f.id_cotacao_compra_fornecedor and m.id_cotacao_compra_material = " + withOrders),
               closedQuotation);
 }
 
