@@ -1,0 +1,41 @@
+#include "db/ReadValues.h"
+
+#include "db/DbError.h"
+#include "db/QueryImplAccess.h"
+#include "db/Values.h"
+
+namespace norva::db {
+
+void storeReadValues(Query& query, int row, const std::vector<std::pair<int, QVariant>>& values)
+{
+    auto& d = *implOf(ImplTag{}, query);
+    d.checkActive();
+    if (d.editing())
+        throw DbError(QStringLiteral("Dataset in edit or insert mode"));
+    if (row < 0 || row >= d.count())
+        throw DbError(QStringLiteral("No record %1 in the dataset").arg(row));
+    if (values.empty())
+        return;
+    // Every value is converted before the record changes: a bad one changes nothing.
+    std::vector<std::pair<size_t, QVariant>> read;
+    read.reserve(values.size());
+    for (const auto& [column, value] : values) {
+        Field& f = query.field(column);
+        read.emplace_back(size_t(column),
+                          detail::convertTo(value, f.dataType() == DataType::Unknown ? DataType::Text : f.dataType(),
+                                            "field", f.fieldName()));
+    }
+    Record& r = d.record(row);
+    Extra& e = d.extraOf(r);
+    // The record keeps its values as read in an Extra of its own from here on.
+    if (!e.base)
+        e.base = std::make_unique<Values>(d.baseValues(r));
+    for (auto& [column, value] : read) {
+        if (e.current)
+            (*e.current)[column] = value;
+        (*e.base)[column] = std::move(value);
+    }
+    d.notify([&] { emit query.rowChanged(row); });
+}
+
+} // namespace norva::db
