@@ -416,6 +416,10 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
     }
     FConsultandoMaterial = true;
     ScopeExit fim([this] { FConsultandoMaterial = false; });
+    // The grids follow once, when the map is open again, not also when it closes: each of them
+    // works out its hundreds of columns at every reset.
+    Q_Material->disableControls();
+    ScopeExit libera([this] { Q_Material->enableControls(); });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
