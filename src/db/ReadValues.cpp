@@ -4,6 +4,8 @@
 #include "db/QueryImplAccess.h"
 #include "db/Values.h"
 
+#include <algorithm>
+
 namespace norva::db {
 
 void storeReadValues(Query& query, int row, const std::vector<std::pair<int, QVariant>>& values)
@@ -24,6 +26,19 @@ void storeReadValues(Query& query, int row, const std::vector<std::pair<int, QVa
         read.emplace_back(size_t(column),
                           detail::convertTo(value, f.dataType() == DataType::Unknown ? DataType::Text : f.dataType(),
                                             "field", f.fieldName()));
+    }
+    // A record read from the result and not changed since keeps its cells there: integers are
+    // replaced in place, which spares a copy of the whole row (hundreds of cells in the map).
+    // Should a value be of another kind, the cells replaced so far hold their new value already
+    // and the copy below takes them along.
+    const Record* kept = d.pristine ? nullptr : &d.records[size_t(d.visible[size_t(row)])];
+    const int stored = d.pristine ? row : kept->stored;
+    if (stored >= 0 && (!kept || (!d.base(*kept) && !d.current(*kept))) &&
+        std::all_of(read.begin(), read.end(), [&](const auto& v) {
+            return d.store.setInteger(stored, int(v.first), v.second);
+        })) {
+        d.notify([&] { emit query.rowChanged(row); });
+        return;
     }
     Record& r = d.record(row);
     Extra& e = d.extraOf(r);
