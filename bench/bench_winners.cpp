@@ -5,14 +5,16 @@
 // the editor open on the process, repeated:
 //   1. "&Obter Vencedor" answered "Yes", until the map has painted again;
 //   2. "Limpar Venced&or" answered "Yes", until the map has painted again;
-// each against the same work through plain libpq in the same run (medians; "ratio" = screen /
-// statements): the stage routine in a transaction with the comparison map read again before the
-// commit, then the stage reads. The routine alone is printed too. The screen's time starts when
-// the question is answered.
+// each against the statements the screen sends, through plain libpq in the same run (medians;
+// "ratio" = screen / statements): the check against a stale screen, for the determination the
+// open-offer, unpriced-material and participant-count checks, the stage routine and the stored
+// winners read again in one transaction, then the stage reads. The routine alone is printed
+// too. The screen's time starts when the question is answered; the raw time leaves out the
+// checks run before the question.
 
 #include "BenchScreens.h"
+#include "db/QueryModel.h"
 #include "quotation/U_CotacaoCompraDetalheDados.h"
-#include "quotation/U_CotacaoCompraMapa.h"
 #include "support/ModuleLoader.h"
 #include "support/TestDatabase.h"
 #include "support/Widgets.h"
@@ -67,21 +69,27 @@ public:
         });
     }
 
-    // The routine and the map read again in one transaction, then the stage reads.
-    double withMap(const Raw& stage)
+    // What the screen sends once the question is answered: for a determination the checks
+    // again, then the routine and the stored winners in one transaction, then the stage reads.
+    double afterQuestion(const Raw& stage, bool determining)
     {
-        static const Raw ordens(quotation::dados::ExisteOrdemCompra()), vencedor(quotation::dados::ExisteVencedor()),
-            situacao(quotation::dados::SituacaoParticipantes()), total(quotation::dados::TotalFornecedores()),
-            conversao(quotation::dados::VerificaConversao());
-        const Raw mapa(quotation::MontarSqlMaterial(kParticipants));
+        static const Raw abertos(quotation::dados::ParticipantesAbertos()),
+            semPreco(quotation::dados::MaterialSemPreco()), faltando(quotation::dados::ParticipantesFaltando()),
+            conversao(quotation::dados::VerificaConversao()), vencedores(quotation::dados::Vencedores()),
+            ordens(quotation::dados::ExisteOrdemCompra()), vencedor(quotation::dados::ExisteVencedor()),
+            situacao(quotation::dados::SituacaoParticipantes());
         return timed([&] {
+            if (determining) {
+                abertos.run(c_, v_);
+                semPreco.run(c_, v_);
+                faltando.run(c_, v_);
+            }
             bench::run(c_, "begin");
-            conversao.run(c_, v_);
+            if (determining)
+                conversao.run(c_, v_);
             stage.run(c_, v_);
-            total.run(c_, v_);
-            conversao.run(c_, v_);
-            if (mapa.run(c_, v_) != kMaterials)
-                die("the raw map does not hold every material");
+            if (vencedores.run(c_, v_) != (determining ? kMaterials : 0))
+                die("the raw winners are not one per material");
             bench::run(c_, "commit");
             ordens.run(c_, v_);
             vencedor.run(c_, v_);
@@ -89,10 +97,29 @@ public:
         });
     }
 
+    // The checks before the question: against a stale screen, and the open offers.
+    void beforeQuestion(bool determining)
+    {
+        static const Raw vencedor(quotation::dados::ExisteVencedor()), abertos(quotation::dados::ParticipantesAbertos());
+        vencedor.run(c_, v_);
+        if (determining)
+            abertos.run(c_, v_);
+    }
+
 private:
     PGconn* c_;
     QMap<QString, QString> v_;
 };
+
+// The first winning position of the map's first row as the grid shows it.
+int firstWinner(QTableView* map)
+{
+    QAbstractItemModel* m = map->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal, db::QueryModel::FieldNameRole).toString().compare("VENCEDOR", Qt::CaseInsensitive) == 0)
+            return m->index(0, c).data(db::QueryModel::RawValueRole).toInt();
+    die("the map has no column VENCEDOR");
+}
 
 } // namespace
 
@@ -117,6 +144,9 @@ int main(int argc, char** argv)
                                                               " and numero_processo = " +
                                                               processo.section('/', 1, 1).toStdString()))},
         {"converter", "N"},
+        {"id_parametro_materiais",
+         QString::fromStdString(bench::run(host, "select id_parametro_materiais from norva_mat.parametro_materiais"
+                                                 " where codigo_empresa = 1"))},
     };
     const std::string winners = "select count(*) from norva_mat.cotacao_compra_material cm join"
                                 " norva_mat.cotacao_compra_fornecedor cf using (id_cotacao_compra_fornecedor)"
@@ -134,10 +164,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRepetitions; ++i) {
         routineRaw.push_back(raw.routine(apurar));
         raw.routine(cancelar);
-        determineRaw.push_back(raw.withMap(apurar));
+        raw.beforeQuestion(true);
+        determineRaw.push_back(raw.afterQuestion(apurar, true));
         if (bench::run(host, winners) != std::to_string(kMaterials))
             die("the routine did not choose one winner per material");
-        clearRaw.push_back(raw.withMap(cancelar));
+        raw.beforeQuestion(false);
+        clearRaw.push_back(raw.afterQuestion(cancelar, false));
     }
 
     test::ModuleLoader module;
@@ -155,10 +187,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRepetitions && ok; ++i) {
             button->click();
             determine.push_back(paintedAfter(map->viewport(), t));
-            ok = ok && bench::run(host, winners) == std::to_string(kMaterials) && button->text() == "Limpar Venced&or";
+            ok = ok && bench::run(host, winners) == std::to_string(kMaterials) && button->text() == "Limpar Venced&or" &&
+                 firstWinner(map) > 0;
             button->click();
             clear.push_back(paintedAfter(map->viewport(), t));
-            ok = ok && bench::run(host, winners) == "0" && button->text() == "&Obter Vencedor";
+            ok = ok && bench::run(host, winners) == "0" && button->text() == "&Obter Vencedor" && firstWinner(map) == 0;
         }
         test::findWidget<QAbstractButton>(QStringLiteral("B_Sair"), editor)->click();
     });

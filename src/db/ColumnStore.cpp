@@ -163,6 +163,16 @@ QDateTime dateTimeFromStamp(qint64 stamp)
     return QDateTime(QDate::fromJulianDay(jd), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+bool ColumnStore::setInteger(int row, int col, const QVariant& v)
+{
+    Column& c = columns_[size_t(col)];
+    if (c.kind != Kind::Int)
+        return false;
+    c.nulls[size_t(row)] = v.isNull() ? 1 : 0;
+    c.ints[size_t(row)] = v.isNull() ? 0 : v.toLongLong();
+    return true;
+}
+
 void ColumnStore::clear()
 {
     columns_.clear();

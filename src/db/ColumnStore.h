@@ -65,6 +65,9 @@ public:
     int rowCount() const { return rows_; }
     int columnCount() const { return int(columns_.size()); }
     QVariant value(int row, int col) const;
+    // Replaces an integer cell by the value the server holds now (null: no value); false, and
+    // nothing changed, for a column of another kind.
+    bool setInteger(int row, int col, const QVariant& v);
     // The cell as the server wrote it (null: empty).
     QByteArray serverText(int row, int col) const;
 

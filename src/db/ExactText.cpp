@@ -1,25 +1,11 @@
 #include "db/ExactText.h"
 
-#include "db/QueryImpl.h"
+#include "db/QueryImplAccess.h"
 #include "db/Values.h"
 
 #include <libpq-fe.h>
 
 namespace norva::db {
-namespace {
-
-// The dataset's implementation is private to it; an explicit instantiation may name a private
-// member, which lets this unit of the layer read the stored cells without widening Query's
-// public interface (every screen includes Query.h).
-struct ImplTag {};
-auto implOf(ImplTag, const Query& q);
-template <auto Member>
-struct ImplAccess {
-    friend auto implOf(ImplTag, const Query& q) { return (q.*Member).get(); }
-};
-template struct ImplAccess<&Query::d_>;
-
-} // namespace
 
 QByteArray detail::ColumnStore::serverText(int row, int col) const
 {

@@ -251,6 +251,8 @@ void TcxGridDBTableView::init()
             TcxGridDBColumn* c = columnAtSection(logical);
             return c ? c->HeaderAlignment : Qt::Alignment();
         }));
+    static_cast<TitledHeader*>(horizontalHeader())->setShownSections(
+        [this](int logical) { return columnAtSection(logical) != nullptr; });
     // Sections start at width 0 and shown columns get their width in applyColumns: hiding a
     // section of width 0 does not make the header work out every section's position again, which
     // for views of a dataset with hundreds of fields (the comparison map's price grids) was most of

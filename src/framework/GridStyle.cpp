@@ -292,6 +292,11 @@ void TitledHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logic
 
 QSize TitledHeader::sectionSizeFromContents(int logicalIndex) const
 {
+    // The header's size hint measures up to 200 sections after each model reset, before the
+    // view hides those it does not show: laying out their texts was most of a reset's cost for
+    // models with hundreds of fields.
+    if (shown_ && !shown_(logicalIndex))
+        return {0, 0};
     QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (title_) {
         const QString t = title_(logicalIndex);

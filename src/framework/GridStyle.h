@@ -114,6 +114,8 @@ class TitledHeader : public QHeaderView {
 public:
     TitledHeader(QWidget* parent, std::function<QString(int logical)> title,
                  std::function<Qt::Alignment(int logical)> alignment = {});
+    // The sections the view may show; the others (always hidden by the view) are not measured.
+    void setShownSections(std::function<bool(int logical)> shown) { shown_ = std::move(shown); }
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
@@ -122,6 +124,7 @@ protected:
 private:
     std::function<QString(int)> title_;
     std::function<Qt::Alignment(int)> alignment_;
+    std::function<bool(int)> shown_;
 };
 
 // The indicator column of a data grid: a marker on the current record (a triangle while browsing,

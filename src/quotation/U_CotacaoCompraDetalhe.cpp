@@ -416,6 +416,10 @@ void TF_CotacaoCompraDetalhe::MontarAbrirQueryMaterial()
     }
     FConsultandoMaterial = true;
     ScopeExit fim([this] { FConsultandoMaterial = false; });
+    // The grids follow once, when the map is open again, not also when it closes: each of them
+    // works out its hundreds of columns at every reset.
+    Q_Material->disableControls();
+    ScopeExit libera([this] { Q_Material->enableControls(); });
 
     const int n = TotalFornecedores(true);
     Q_Material->close();
@@ -1081,12 +1085,11 @@ void TF_CotacaoCompraDetalhe::obtemVencedores()
 
     const bool brc = Q_Parametros->active() && !Q_Parametros->isEmpty() &&
                      Q_Parametros->fieldByName(QStringLiteral("UTILIZA_NORMATIVA_BRC")).asInteger() == 1;
-    // The map shows what is stored: rebuilt again when the determination is undone.
-    bool gravado = false;
-    ScopeExit remonta([this, &gravado] {
-        if (!gravado)
-            MontarAbrirQueryMaterial();
-    });
+    // A price being typed takes part: it is stored first.
+    if (Q_Material->active() && Q_Material->state() == State::Edit)
+        Mapa->GravaPendente();
+    // The map changes only after the commit, and only in its winner columns.
+    TMapaCotacao::Vencedores vencedores;
     operacoes::mudancaDeEstagio([&] {
         db::TransactionScope t(operacoes::conexao());
         Q_VerificaConversao->close();
@@ -1099,17 +1102,19 @@ void TF_CotacaoCompraDetalhe::obtemVencedores()
             {{"id_cotacao_compra", idCotacao()},
              {"data_base", campoLista("DATA_ABERTURA").toDateTime()},
              {"converter", Q_VerificaConversao->fieldByName(QStringLiteral("converter")).asString()}});
-        MontarAbrirQueryMaterial();
+        vencedores = TMapaCotacao::LeVencedores(idCotacao());
         if (brc && FItensRastreados > 0)
-            for (Q_Material->first(); !Q_Material->eof(); Q_Material->next())
-                if (Q_Material->fieldByName(QStringLiteral("VENCEDOR")).asInteger() <= 0)
-                    throw fw::Error(QStringLiteral("ATENÇÃO. Não foi possível obter o Vendedor para o Material (") +
-                                    operacoes::textoCodigo(Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).value()) +
-                                    QStringLiteral("-") + Q_Material->fieldByName(QStringLiteral("NOME_MATERIAL")).asString() +
-                                    QStringLiteral(", não há fornecedor(es) informado(s) com homologação BRC Vigente."));
+            if (const int linha = Mapa->LinhaSemVencedor(vencedores); linha >= 0)
+                throw fw::Error(QStringLiteral("ATENÇÃO. Não foi possível obter o Vendedor para o Material (") +
+                                operacoes::textoCodigo(Q_Material->valueAt(
+                                    linha, Q_Material->fieldByName(QStringLiteral("CODIGO_MATERIAL")).index())) +
+                                QStringLiteral("-") +
+                                Q_Material->valueAt(linha, Q_Material->fieldByName(QStringLiteral("NOME_MATERIAL")).index())
+                                    .toString() +
+                                QStringLiteral(", não há fornecedor(es) informado(s) com homologação BRC Vigente."));
         t.commit();
-        gravado = true;
     });
+    Mapa->AplicaVencedores(vencedores);
     // The panels' headers are as they were; their grids show the map's winners.
     Q_Material->first();
     AplicaEstagio();
@@ -1120,13 +1125,13 @@ void TF_CotacaoCompraDetalhe::limpaVencedores()
     if (!fw::dialogs::confirm(QStringLiteral("Deseja cancelar o processo de apuração do vencedor deste processo de compra ?"),
                               this))
         return;
-    bool gravado = false;
-    ScopeExit remonta([this, &gravado] {
-        if (!gravado)
-            MontarAbrirQueryMaterial();
-    });
-    operacoes::cancelaApuracao(idCotacao(), [this] { MontarAbrirQueryMaterial(); });
-    gravado = true;
+    // Once winners exist no price change is taken.
+    if (Q_Material->active() && Q_Material->state() == State::Edit)
+        Q_Material->cancel();
+    TMapaCotacao::Vencedores vencedores;
+    operacoes::cancelaApuracao(idCotacao(), [&] { vencedores = TMapaCotacao::LeVencedores(idCotacao()); });
+    Mapa->AplicaVencedores(vencedores);
+    Q_Material->first();
     AplicaEstagio();
 }
 

@@ -101,6 +101,62 @@ QStringList SituacaoParticipantes()
     };
 }
 
+QStringList ParticipantesAbertos()
+{
+    return {
+        QStringLiteral("SELECT /*PRG#7131*/ UPPER(f.razao_social) nome"),
+        QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor cf"),
+        QStringLiteral("  JOIN norva_mat.fornecedor f ON f.codigo_fornecedor = cf.codigo_fornecedor"),
+        QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cf.encerrada = 0"),
+        QStringLiteral(" ORDER BY cf.ordem"),
+    };
+}
+
+QStringList MaterialSemPreco()
+{
+    return {
+        QStringLiteral("select  /*PRG#7131*/ M.codigo_material, MAX(MT.nome) nome_material"),
+        QStringLiteral("  from norva_mat.cotacao_compra_material m"),
+        QStringLiteral("  join norva_mat.cotacao_compra_fornecedor f"),
+        QStringLiteral("    on f.id_cotacao_compra_fornecedor = m.id_cotacao_compra_fornecedor"),
+        QStringLiteral("  join norva_mat.material mt on mt.codigo_material = m.codigo_material"),
+        QStringLiteral(" where f.id_cotacao_compra = :id_cotacao_compra"),
+        QStringLiteral(" group by m.codigo_material"),
+        QStringLiteral("having sum(m.valor_total) = 0"),
+        QStringLiteral(" order by 2"),
+    };
+}
+
+QStringList ParticipantesFaltando()
+{
+    // The range that holds the highest offer total (0 when no participant has one) decides how
+    // many participants with a total the quotation needs.
+    return {
+        QStringLiteral("SELECT /*PRG#7131*/ p.quantidade_participante,"),
+        QStringLiteral("       (SELECT COUNT(cf.valor_total) FROM norva_mat.cotacao_compra_fornecedor cf"),
+        QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra) participantes"),
+        QStringLiteral("  FROM norva_mat.parametro_cotacao_participante p"),
+        QStringLiteral(" WHERE p.id_parametro_materiais = :id_parametro_materiais"),
+        QStringLiteral("   AND (SELECT NVL(MAX(cf.valor_total), 0) FROM norva_mat.cotacao_compra_fornecedor cf"),
+        QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra)"),
+        QStringLiteral("       BETWEEN p.valor_inicial AND p.valor_final"),
+        QStringLiteral(" ORDER BY p.valor_inicial"),
+        QStringLiteral(" FETCH FIRST 1 ROWS ONLY"),
+    };
+}
+
+QStringList Vencedores()
+{
+    return {
+        QStringLiteral("SELECT /*PRG# 7131*/ cm.codigo_material, cf.ordem"),
+        QStringLiteral("  FROM norva_mat.cotacao_compra_material cm"),
+        QStringLiteral("  JOIN norva_mat.cotacao_compra_fornecedor cf"),
+        QStringLiteral("    ON cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor"),
+        QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cm.vencedor = 1"),
+        QStringLiteral(" ORDER BY cm.codigo_material, cf.ordem"),
+    };
+}
+
 QStringList Fornecedor()
 {
     return {

@@ -1,11 +1,15 @@
 #include "quotation/U_CotacaoCompraMapa.h"
 
+#include "db/Query.h"
+#include "db/ReadValues.h"
 #include "db/ScopeExit.h"
 #include "framework/CxGrid.h"
 #include "framework/Dialogs.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
 #include "quotation/U_CotacaoCompraDetalhe.h"
+#include "quotation/U_CotacaoCompraDetalheDados.h"
+#include "quotation/U_CotacaoCompraOperacoes.h"
 #include "quotation/U_MapaGravacao.h"
 #include "quotation/U_MapaPrecos.h"
 #include "quotation/U_MapaValidacao.h"
@@ -341,6 +345,61 @@ void TMapaCotacao::AposAbrir()
     } else {
         editor_->FItensRastreados = -1;
         editor_->Image_BRC->setVisible(false);
+    }
+}
+
+TMapaCotacao::Vencedores TMapaCotacao::LeVencedores(double idCotacao)
+{
+    auto q = operacoes::consulta(dados::Vencedores(), {{"id_cotacao_compra", idCotacao}});
+    q->setObjectName(QStringLiteral("Q_Vencedores"));
+    q->open();
+    Vencedores v;
+    const int material = q->fieldByName(QStringLiteral("codigo_material")).index();
+    const int ordem = q->fieldByName(QStringLiteral("ordem")).index();
+    for (int row = 0; row < q->recordCount(); ++row)
+        v[q->valueAt(row, material).toLongLong()].push_back(q->valueAt(row, ordem).toInt());
+    return v;
+}
+
+int TMapaCotacao::LinhaSemVencedor(const Vencedores& vencedores) const
+{
+    db::Query& q = *mapa_;
+    const int material = q.fieldByName(QStringLiteral("CODIGO_MATERIAL")).index();
+    for (int row = 0; row < q.recordCount(); ++row)
+        if (!vencedores.contains(q.valueAt(row, material).toLongLong()))
+            return row;
+    return -1;
+}
+
+void TMapaCotacao::AplicaVencedores(const Vencedores& vencedores)
+{
+    db::Query& q = *mapa_;
+    if (!q.active())
+        return;
+    const int material = q.fieldByName(QStringLiteral("CODIGO_MATERIAL")).index();
+    const int primeiro = q.fieldByName(QStringLiteral("VENCEDOR")).index();
+    std::vector<int> colunas;
+    for (int k = 1; k <= n_; ++k)
+        colunas.push_back(q.fieldByName(colunaFornecedor(QStringLiteral("VENCEDOR"), k)).index());
+    static const std::vector<int> nenhum;
+    std::vector<std::pair<int, QVariant>> valores;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        const auto it = vencedores.constFind(q.valueAt(row, material).toLongLong());
+        const std::vector<int>& ordens = it == vencedores.cend() ? nenhum : *it;
+        valores.clear();
+        const int vencedor = ordens.empty() ? 0 : ordens.front();
+        if (q.valueAt(row, primeiro).toInt() != vencedor)
+            valores.emplace_back(primeiro, vencedor);
+        for (int k = 1; k <= n_; ++k) {
+            const QVariant atual = q.valueAt(row, colunas[size_t(k - 1)]);
+            if (atual.isNull())
+                continue; // nobody offers the material
+            const int venceu = std::binary_search(ordens.begin(), ordens.end(), k) ? 1 : 0;
+            if (atual.toInt() != venceu)
+                valores.emplace_back(colunas[size_t(k - 1)], venceu);
+        }
+        if (!valores.empty())
+            db::storeReadValues(q, row, valores);
     }
 }
 

@@ -86,6 +86,18 @@ public:
     // Background of participant k's price cells on a row.
     Q_INVOKABLE QColor CorCelula(int row, int k) const;
 
+    // The stored winners: per material code, the winning participants' positions in ascending
+    // order (one light statement on the module's session, inside the caller's transaction).
+    using Vencedores = QHash<qlonglong, std::vector<int>>;
+    static Vencedores LeVencedores(double idCotacao);
+    // The first row whose material has no winner among them; -1 when every material has one.
+    int LinhaSemVencedor(const Vencedores& vencedores) const;
+    // Sets the winner columns of every row as a new opening of the map would read them from
+    // these winners: VENCEDOR (the first winning position, 0 for none) and each participant's
+    // VENCEDOR_k where anyone offers the material. Nothing else of the map depends on the
+    // winners, so determining or clearing them need not read the whole map again.
+    void AplicaVencedores(const Vencedores& vencedores);
+
     // Participant count the map was built for.
     int participantes() const { return n_; }
 

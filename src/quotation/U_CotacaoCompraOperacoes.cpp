@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/TransactionScope.h"
+#include "quotation/U_CotacaoCompraDetalheDados.h"
 #include "framework/U_NORVA.h"
 
 #include <QDateTime>
@@ -263,12 +264,7 @@ void mudancaDeEstagio(const std::function<void()>& trabalho)
 
 QString participantesAbertos(double idCotacao)
 {
-    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ UPPER(f.razao_social) nome"),
-                       QStringLiteral("  FROM norva_mat.cotacao_compra_fornecedor cf"),
-                       QStringLiteral("  JOIN norva_mat.fornecedor f ON f.codigo_fornecedor = cf.codigo_fornecedor"),
-                       QStringLiteral(" WHERE cf.id_cotacao_compra = :id_cotacao_compra AND cf.encerrada = 0"),
-                       QStringLiteral(" ORDER BY cf.ordem")},
-                      {{"id_cotacao_compra", idCotacao}});
+    auto q = consulta(dados::ParticipantesAbertos(), {{"id_cotacao_compra", idCotacao}});
     q->open();
     QStringList nomes;
     for (q->first(); !q->eof(); q->next())
@@ -278,34 +274,14 @@ QString participantesAbertos(double idCotacao)
 
 QString materialSemPreco(const Processo& p)
 {
-    auto q = consulta({QStringLiteral("select  /*PRG#7131*/ M.codigo_material, MAX(MT.nome) nome_material"),
-                       QStringLiteral("  from norva_mat.cotacao_compra_material m"),
-                       QStringLiteral("  join norva_mat.cotacao_compra_fornecedor f"),
-                       QStringLiteral("    on f.id_cotacao_compra_fornecedor = m.id_cotacao_compra_fornecedor"),
-                       QStringLiteral("  join norva_mat.material mt on mt.codigo_material = m.codigo_material"),
-                       QStringLiteral(" where f.id_cotacao_compra = :id_cotacao_compra"),
-                       QStringLiteral(" group by m.codigo_material"),
-                       QStringLiteral("having sum(m.valor_total) = 0"),
-                       QStringLiteral(" order by 2")},
-                      {{"id_cotacao_compra", p.idCotacao}});
+    auto q = consulta(dados::MaterialSemPreco(), {{"id_cotacao_compra", p.idCotacao}});
     q->open();
     return q->isEmpty() ? QString() : q->fieldByName(QStringLiteral("nome_material")).asString();
 }
 
 int participantesFaltando(double idParametroMateriais, double idCotacao)
 {
-    // The range that holds the highest offer total (0 when no participant has one) decides how
-    // many participants with a total the quotation needs.
-    auto q = consulta({QStringLiteral("SELECT /*PRG#7131*/ p.quantidade_participante,"),
-                       QStringLiteral("       (SELECT COUNT(cf.valor_total) FROM norva_mat.cotacao_compra_fornecedor cf"),
-                       QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra) participantes"),
-                       QStringLiteral("  FROM norva_mat.parametro_cotacao_participante p"),
-                       QStringLiteral(" WHERE p.id_parametro_materiais = :id_parametro_materiais"),
-                       QStringLiteral("   AND (SELECT NVL(MAX(cf.valor_total), 0) FROM norva_mat.cotacao_compra_fornecedor cf"),
-                       QStringLiteral("         WHERE cf.id_cotacao_compra = :id_cotacao_compra)"),
-                       QStringLiteral("       BETWEEN p.valor_inicial AND p.valor_final"),
-                       QStringLiteral(" ORDER BY p.valor_inicial"),
-                       QStringLiteral(" FETCH FIRST 1 ROWS ONLY")},
+    auto q = consulta(dados::ParticipantesFaltando(),
                       {{"id_parametro_materiais", idParametroMateriais}, {"id_cotacao_compra", idCotacao}});
     q->open();
     if (q->isEmpty())

@@ -20,8 +20,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPair>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -45,7 +48,15 @@ QToolButton* botao(QWidget* pai, const QString& nome, const QString& dica, QStyl
     auto* b = new QToolButton(pai);
     b->setObjectName(nome);
     b->setToolTip(dica);
-    b->setIcon(pai->style()->standardIcon(icone));
+    // Every panel has these buttons: each icon is made once (reading the style's pictures was
+    // most of the cost of a new panel).
+    // Never freed: icons must not outlive the application object at exit.
+    static auto* feitos = new QHash<QPair<const QStyle*, int>, QIcon>;
+    const QPair<const QStyle*, int> chave(pai->style(), int(icone));
+    auto it = feitos->constFind(chave);
+    if (it == feitos->cend())
+        it = feitos->insert(chave, pai->style()->standardIcon(icone));
+    b->setIcon(*it);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;

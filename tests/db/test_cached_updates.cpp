@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ReadValues.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -237,6 +238,31 @@ TEST_F(CachedUpdatesTest, cancelAndRevertGiveBackWhatWasRead)
     EXPECT_EQ(cached(q), "1:Parafuso:10.00 2:Arruela:20.00 3:Porca:30.00") << "deleted records come back in place";
     q.applyUpdates(); // nothing to do
     EXPECT_EQ(rows(), "1:Parafuso:10.00 2:Arruela:20.00 3:Porca:30.00");
+}
+
+TEST_F(CachedUpdatesTest, valuesReadAgainAreTakenAsReadNotAsChanges)
+{
+    // An integer of a record as read (replaced where it was read), a text (the record keeps a
+    // copy of its row), a number of a record with a cached change of its own (shown with it).
+    norva::db::storeReadValues(q, 0, {{0, 7}});
+    q.last();
+    q.edit();
+    q.fieldByName("nome").setAsString("Porca M8");
+    q.post();
+    norva::db::storeReadValues(q, 1, {{1, QStringLiteral("Arruela lisa")}});
+    norva::db::storeReadValues(q, 2, {{2, 35}});
+    EXPECT_EQ(cached(q), "7:Parafuso:10.00 2:Arruela lisa:20.00 3:Porca M8:35.00");
+    q.cancelUpdates();
+    EXPECT_EQ(cached(q), "7:Parafuso:10.00 2:Arruela lisa:20.00 3:Porca:35.00") << "no change to drop";
+    EXPECT_FALSE(q.updatesPending());
+
+    // While a record is edited, or with a value its field cannot hold, nothing changes.
+    q.first();
+    q.edit();
+    EXPECT_THROW(norva::db::storeReadValues(q, 0, {{0, 8}}), DbError);
+    q.cancel();
+    EXPECT_THROW(norva::db::storeReadValues(q, 0, {{0, 9}, {2, QStringLiteral("muito")}}), DbError);
+    EXPECT_EQ(cached(q), "7:Parafuso:10.00 2:Arruela lisa:20.00 3:Porca:35.00");
 }
 
 TEST_F(CachedUpdatesTest, badUpdateObjectsAreErrorsNotSilentSuccess)

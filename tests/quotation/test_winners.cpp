@@ -6,6 +6,8 @@
 // that closed their offers.
 #include "quotation/QuotationHarness.h"
 
+#include "db/QueryModel.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -283,6 +285,62 @@ TEST_F(Winners, theLowestConvertedTotalWinsAndClearingGoesBackToCollecting)
             EXPECT_NE(area(vencedores, "b_vencedor"), area(coletando, "b_vencedor"));
         }, [](ModalAnswerer& a) { a.click("Yes").click("Yes"); });
     }
+}
+
+// Every cell of the editor's map as the dataset holds it: "FIELD=value" per row, values with
+// their type ("null" for SQL null).
+QStringList mapCells(QWidget* editor)
+{
+    QAbstractItemModel* m = view(editor, "DTVMaterial")->model();
+    QStringList rows;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QVariant v = m->index(r, c).data(db::QueryModel::RawValueRole);
+            cells << m->headerData(c, Qt::Horizontal, db::QueryModel::FieldNameRole).toString() + "=" +
+                         (v.isNull() ? QStringLiteral("null")
+                                     : QString::fromLatin1(v.metaType().name()) + ":" + v.toString());
+        }
+        rows << cells.join(' ');
+    }
+    return rows;
+}
+
+TEST_F(Winners, theMapAfterDeterminingAndClearingReadsAsIfOpenedAgain)
+{
+    newProcess(3, suppliers(3));
+    // Material 1: a tie of participants 1 and 2; material 2: participant 2 offers nothing and 3
+    // is lowest; material 3: nobody offers it.
+    price(1, 1, 100);
+    price(2, 1, 100);
+    price(3, 1, 150);
+    price(1, 2, 300);
+    price(3, 2, 200);
+    adminSql("delete from norva_mat.cotacao_compra_material cm using norva_mat.cotacao_compra_fornecedor cf where"
+             " cf.id_cotacao_compra_fornecedor = cm.id_cotacao_compra_fornecedor and cf.id_cotacao_compra = " + cotacao +
+             " and (cm.codigo_material = " + materials[2] + " or (cf.ordem = 2 and cm.codigo_material = " + materials[1] +
+             "))");
+    edit([&](QWidget* editor) {
+        QTableView* items = view(editor, "DTVMaterial");
+        for (const char* step : {"determined", "cleared"}) {
+            SCOPED_TRACE(step);
+            click(editor, "b_vencedor");
+            const QStringList refreshed = mapCells(editor);
+            click(editor, "B_Localiza");
+            const QStringList opened = mapCells(editor);
+            ASSERT_EQ(refreshed.size(), 3);
+            ASSERT_EQ(opened.size(), 3);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(refreshed[r], opened[r]) << "row " << r;
+            const bool determined = QLatin1String(step) == QLatin1String("determined");
+            EXPECT_EQ(cell(items, 0, "VENCEDOR").toInt(), determined ? 1 : 0);
+            EXPECT_EQ(cell(items, 1, "VENCEDOR_3").toInt(), determined ? 1 : 0);
+            EXPECT_EQ(cell(items, 1, "VENCEDOR_2").toInt(), 0);
+            EXPECT_TRUE(cell(items, 2, "VENCEDOR_1").isNull());
+            EXPECT_EQ(caption(editor, "b_vencedor"), determined ? kLimpar : kObter);
+        }
+    }, [](ModalAnswerer& a) { a.click("Yes").click("Yes"); });
+    EXPECT_EQ(anyWinner(), "0");
 }
 
 TEST_F(Winners, aStaleScreenOrAChangeInProgressIsAskedToReenterAndNothingChanges)
