@@ -822,6 +822,15 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         h->insertWidget(h->count() - 1, p);
         p->hide();
         p->OnGravado = [this](TPainelFornecedor*) { aposGravarParticipante(); };
+        p->OnConversao = [this](const QString& converter) {
+            // Without participants the map has no conversion.
+            if (!Q_Material->params().find(QStringLiteral("converter")))
+                return converter;
+            db::Param& atual = Q_Material->paramByName(QStringLiteral("converter"));
+            const QString anterior = atual.asString();
+            atual.setAsString(converter);
+            return anterior;
+        };
         p->OnEncerrado = [this](TPainelFornecedor*) { HabilitaDesabilitaBotaoVencedor(); };
         p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
         p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };

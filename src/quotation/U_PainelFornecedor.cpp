@@ -661,6 +661,23 @@ void TPainelFornecedor::mostraTotalGravado(double total)
 void TPainelFornecedor::Q_FornecedorBeforePost()
 {
     db::Query& q = *Q_Fornecedor;
+    // The map converts the totals when the other participants' currencies and this header's,
+    // as it is about to be stored, are more than one.
+    if (OnConversao) {
+        auto c = operacoes::consulta(
+            {QStringLiteral("SELECT /*PRG# 7131*/ CASE WHEN COUNT(DISTINCT m) > 1 THEN 'S' ELSE 'N' END converter"),
+             QStringLiteral("  FROM (SELECT codigo_moeda m FROM norva_mat.cotacao_compra_fornecedor"),
+             QStringLiteral("         WHERE id_cotacao_compra = :id_cotacao_compra"),
+             QStringLiteral("           AND id_cotacao_compra_fornecedor <> :id_cotacao_compra_fornecedor"),
+             QStringLiteral("        UNION ALL SELECT CAST(:codigo_moeda AS numeric) FROM dual) x")},
+            {{"id_cotacao_compra", ctx_->processo.idCotacao},
+             {"id_cotacao_compra_fornecedor", idFornecedor()},
+             {"codigo_moeda", q.fieldByName(QStringLiteral("CODIGO_MOEDA")).value()}});
+        c->open();
+        const QString anterior = OnConversao(c->fieldByName(QStringLiteral("converter")).asString());
+        if (!conversaoAnterior_)
+            conversaoAnterior_ = anterior;
+    }
     const int envio = ComboProposta->currentIndex();
     q.fieldByName(QStringLiteral("FORMATO_ENVIO"))
         .setAsString(envio == 0 ? QStringLiteral("I") : envio == 1 ? QStringLiteral("E") : QStringLiteral("W"));
@@ -746,10 +763,21 @@ void TPainelFornecedor::salvaPendente()
     if (Q_Fornecedor->state() == State::Browse && !Q_Fornecedor->updatesPending())
         return;
     gravando_ = true;
-    ScopeExit fim([this] { gravando_ = false; });
-    if (Q_Fornecedor->state() != State::Browse)
-        Q_Fornecedor->post();
-    comRecusa(this, [this] { gravaAplicando(); });
+    conversaoAnterior_.reset();
+    ScopeExit fim([this] {
+        gravando_ = false;
+        conversaoAnterior_.reset();
+    });
+    try {
+        if (Q_Fornecedor->state() != State::Browse)
+            Q_Fornecedor->post();
+        comRecusa(this, [this] { gravaAplicando(); });
+    } catch (...) {
+        // Nothing was stored: the map converts as the stored currencies say.
+        if (conversaoAnterior_ && OnConversao)
+            OnConversao(*conversaoAnterior_);
+        throw;
+    }
     if (OnGravado)
         OnGravado(this);
 }

@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -133,6 +134,9 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
+    // The map's conversion switch ("S" when the participants quote in more than one currency)
+    // is set to the given one; returns the one it replaces.
+    std::function<QString(const QString& converter)> OnConversao;
     // "Alterar Vencedor" and "Adicionar Vencedor".
     std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
     std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
@@ -168,6 +172,8 @@ private:
     bool podeAlterar_ = true;
     QVariant condicaoAnterior_;
     bool gravando_ = false;
+    // The map's conversion switch before this save set it; given back when the save is refused.
+    std::optional<QString> conversaoAnterior_;
 };
 
 } // namespace norva::quotation

@@ -3,6 +3,7 @@
 // and the refusals once another buyer moved the process on. Each test works on a process of its
 // own, made from free requests of company 1.
 #include "quotation/QuotationHarness.h"
+#include "db/Query.h"
 #include "support/DesktopCatcher.h"
 
 #include <QComboBox>
@@ -291,6 +292,46 @@ TEST_F(ParticipantPanels, closingChecksTermsPricesAndValidityAndReopens)
     EXPECT_EQ(participant(1, "encerrada || ' ' || valor_total"), "1 80.00");
     edit([](QWidget* editor) { click(editor, "btnEncerrarCotacao_1"); });
     EXPECT_EQ(participant(1, "encerrada"), "0");
+}
+
+// The map converts the totals exactly when the stored currencies are more than one: a header
+// save refused after a currency change leaves the map's switch as the stored currencies set it,
+// the save that goes through turns it.
+TEST_F(ParticipantPanels, aRefusedCurrencyChangeLeavesTheMapConvertingAsStored)
+{
+    addSuppliers(plainSuppliers(2));
+    priceItems(1, 100);
+    priceItems(2, 90);
+    const QString other = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1");
+    sql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = 1 where id_cotacao_compra = " + cotacao);
+    QString afterRefusal, afterSave;
+    const auto seen = edit(
+        [&](QWidget* editor) {
+            // The map's statement, as the editor holds it (the library's own class, same layout).
+            QObject* found = editor->findChild<QObject*>(QStringLiteral("Q_Material"));
+            ASSERT_TRUE(found);
+            auto* mapa = static_cast<norva::db::Query*>(found);
+            auto converter = [mapa] { return mapa->paramByName(QStringLiteral("converter")).asString(); };
+            // Another buyer determines winners meanwhile: the header change is refused.
+            adminSql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " +
+                     participant(2, "id_cotacao_compra_fornecedor"));
+            type(editor, "edtMoeda_1", other);
+            focusOn(editor, "edtObservacao_2");
+            afterRefusal = converter();
+            // The winners undone, leaving the panel again saves it.
+            adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where vencedor = 1 and "
+                     "id_cotacao_compra_fornecedor = " + participant(2, "id_cotacao_compra_fornecedor"));
+            QApplication::setActiveWindow(editor->window());
+            focusOn(editor, "edtObservacao_1");
+            focusOn(editor, "edtObservacao_2");
+            afterSave = converter();
+        },
+        [](ModalAnswerer& a) { a.click("OK"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Não é possível alterar os dados, a cotação está encerrada!");
+    EXPECT_EQ(afterRefusal, "N");
+    EXPECT_EQ(afterSave, "S");
+    EXPECT_EQ(participant(1, "codigo_moeda"), other);
 }
 
 TEST_F(ParticipantPanels, closingOrReopeningWhatAnotherBuyerAlreadyDidChangesNothing)
