@@ -33,7 +33,9 @@ using State = db::Query::State;
 
 namespace {
 
-constexpr int kLarguraPainel = 430;
+// Wide enough for every price column up to the item total (three panels side by side on a
+// 1920-pixel screen); only the brand is reached by scrolling.
+constexpr int kLarguraPainel = 470;
 
 QString sufixo(const char* nome, int k)
 {
@@ -122,11 +124,28 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
 
 TPainelFornecedor::~TPainelFornecedor() = default;
 
+int TPainelFornecedor::TopoGrade()
+{
+    QFrame moldura; // a panel's frame, as the style draws it
+    moldura.setFrameShape(QFrame::StyledPanel);
+    return moldura.frameWidth() + MargemSuperior + AlturaTopo + EspacoTopo;
+}
+
 void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, MargemInferior);
-    v->setSpacing(3);
+    v->setContentsMargins(4, MargemSuperior, 4, MargemInferior);
+    v->setSpacing(EspacoTopo);
+
+    // Name, seller and attachment in a band of fixed height, so that the price grid starts at
+    // the same height in every panel and the editor's items grid can start there too.
+    auto* pnlTopo = new QWidget(this);
+    pnlTopo->setObjectName(sufixo("pnlTopo", k_));
+    pnlTopo->setFixedHeight(AlturaTopo);
+    auto* vt = new QVBoxLayout(pnlTopo);
+    vt->setContentsMargins(0, 0, 0, 0);
+    vt->setSpacing(2);
+    v->addWidget(pnlTopo);
 
     // Name, seller, status and removal.
     auto* topo = new QHBoxLayout;
@@ -149,7 +168,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     topo->addWidget(txtRazaoFornecedor, 1);
     topo->addWidget(imgFornecedor);
     topo->addWidget(btnExcluiFornecedor);
-    v->addLayout(topo);
+    vt->addLayout(topo);
     auto* linha2 = new QHBoxLayout;
     txtVendedorFornecedor = new fw::TDBText(this);
     txtVendedorFornecedor->setObjectName(sufixo("txtVendedorFornecedor", k_));
@@ -161,7 +180,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     lblCreditoFornecedor->hide();
     linha2->addWidget(txtVendedorFornecedor, 1);
     linha2->addWidget(lblCreditoFornecedor);
-    v->addLayout(linha2);
+    vt->addLayout(linha2);
 
     // Attachment.
     auto* anexo = new QHBoxLayout;
@@ -181,7 +200,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     anexo->addWidget(txtAnexo, 1);
     anexo->addWidget(btnAdicDocumento);
     anexo->addWidget(btnExcDocumento);
-    v->addLayout(anexo);
+    vt->addLayout(anexo);
 
     // Price grid over the participant's columns of the comparison map.
     cxGridFor = new fw::TcxGrid(this);
@@ -189,16 +208,22 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     DTVFor = new fw::TcxGridDBTableView(cxGridFor);
     DTVFor->setObjectName(sufixo("DTVFor", k_));
     DTVFor->setEditing(false);
+    // The grid scrolls with the editor's items grid, row for row: no scroll bar of its own.
+    DTVFor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there (the brand is reached by it), so that the grid shows as many rows as the
+    // items grid, which has one too.
+    DTVFor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Short captions get narrow columns (the header widens any narrower than its caption).
     struct Coluna {
         const char* titulo;
         const char* campo;
         int largura;
     };
-    const Coluna colunas[] = {{"Disp.", "QUANTIDADE_COMPRA", 50}, {"Unitário", "VALOR_UNITARIO", 70},
-                              {"%ICMS", "PERCENTUAL_ICMS", 45},   {"IPI", "VALOR_IMPOSTO", 45},
-                              {"ST", "VALOR_ICMS_ST", 45},        {"Tipo", "TIPO_IMPOSTO", 35},
-                              {"Acresc", "VALOR_ACRESCIMO", 50},  {"Desc", "VALOR_DESCONTO", 50},
-                              {"Total", "VALOR_TOTAL", 75},       {"Marca", "MARCA", 70}};
+    const Coluna colunas[] = {{"Disp.", "QUANTIDADE_COMPRA", 48}, {"Unitário", "VALOR_UNITARIO", 72},
+                              {"%ICMS", "PERCENTUAL_ICMS", 30},   {"IPI", "VALOR_IMPOSTO", 40},
+                              {"ST", "VALOR_ICMS_ST", 40},        {"Tipo", "TIPO_IMPOSTO", 30},
+                              {"Acresc", "VALOR_ACRESCIMO", 30},  {"Desc", "VALOR_DESCONTO", 44},
+                              {"Total", "VALOR_TOTAL", 68},       {"Marca", "MARCA", 70}};
     for (const Coluna& c : colunas)
         DTVFor->addColumn(QString::fromUtf8(c.titulo), colunaFornecedor(QString::fromLatin1(c.campo), k_), c.largura);
     DTVFor->addColumn(QStringLiteral("Vencedor"), QStringLiteral("VENCEDOR"))->Visible = false;
@@ -210,6 +235,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     // Button bar.
     PanelFornecedorBotoes = new QWidget(this);
     PanelFornecedorBotoes->setObjectName(sufixo("PanelFornecedorBotoes", k_));
+    PanelFornecedorBotoes->setFixedHeight(AlturaBotoes);
     // Two rows, so that every caption fits the panel's width: moving and closing, then the
     // winner buttons.
     auto* barra = new QGridLayout(PanelFornecedorBotoes);

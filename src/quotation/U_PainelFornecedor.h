@@ -58,6 +58,16 @@ public:
     static constexpr int AlturaLinha = 26;
     static constexpr int EspacoLinhas = 2;
     static constexpr int MargemInferior = 4; // below the offer header, inside the frame
+    // Above the price grid: the margin, the band of name, seller and attachment, the spacing.
+    static constexpr int MargemSuperior = 4;
+    static constexpr int AlturaTopo = 60;
+    static constexpr int EspacoTopo = 3;
+    // From a panel's top edge to its price grid: the editor's items grid starts as low, so that
+    // each item's row reads across every panel.
+    static int TopoGrade();
+    // The button bar below the price grid; the items grid has a bar as high below it, so both
+    // grids show as many rows.
+    static constexpr int AlturaBotoes = 46;
 
     db::Query* Q_Fornecedor = nullptr;
     fw::TDataSource* DS_Fornecedor = nullptr;
