@@ -6,7 +6,8 @@
 //   1. the map of 50 participants x 500 materials built and opened through the db layer;
 //   2. one map row saved with the prices of all 50 participants changed (the editor's store:
 //      quotation lock and stage checks, one update of the 50 offered items, one of the 50 offer
-//      totals, one transaction), and the offer-total routine alone for those 50 offers;
+//      totals, one transaction), the offer-total routine alone for those 50 offers, and the
+//      items' update alone with the triggers it fires;
 //   3. the map opened again after an offer header was saved;
 //   4. the map of 100 participants x 500 materials opened (two statements over the same rows).
 
@@ -171,7 +172,7 @@ int main(int argc, char** argv)
     const QStringList ordem = {QStringLiteral("SELECT 1 existe FROM norva_mat.ordem_compra WHERE ano_processo = :ano_processo"
                                               " AND numero_processo = :numero_processo FETCH FIRST 1 ROWS ONLY")};
     Figures save;
-    std::vector<double> totals;
+    std::vector<double> totals, items;
     for (int i = 0; i < kRepetitions; ++i) {
         const double preco = 10 + i;
         save.layer.push_back(timed([&] {
@@ -201,6 +202,11 @@ int main(int argc, char** argv)
             {"id_cotacao_compra", p50.cotacao},
             {"ano_processo", p50.ano},
             {"numero_processo", p50.numero}};
+        // Other prices again for the items' update alone.
+        for (int k = 1; k <= 50; ++k)
+            mapa.fieldByName(quotation::colunaFornecedor(QStringLiteral("VALOR_UNITARIO"), k)).setAsFloat(preco + 0.75);
+        QMap<QString, QString> outraLinha = linha;
+        outraLinha["itens"] = QString::fromUtf8(quotation::gravacao::itensJson(mapa, todos));
         mapa.cancel();
         save.plain.push_back(timed([&] {
             bench::run(plain, "begin");
@@ -211,6 +217,10 @@ int main(int argc, char** argv)
         }));
         // The offer totals alone, as the save computes them.
         totals.push_back(timed([&] { raw(plain, {QStringLiteral("SELECT * FROM norva_mat.cotacao_ofertas_totais(CAST(:ids AS integer[]))")}, linha); }));
+        // The items' UPDATE alone (with the guard and change-log triggers it fires), rolled back.
+        bench::run(plain, "begin");
+        items.push_back(timed([&] { raw(plain, quotation::gravacao::updateItens(), outraLinha); }));
+        bench::run(plain, "rollback");
     }
 
     // 3. The map again after an offer header was saved.
@@ -239,6 +249,7 @@ int main(int argc, char** argv)
     open50.print("50 participants opened");
     save.print("one row saved, 50 participants changed");
     std::printf("  offer totals of the 50 offers (the routine alone): %.1f ms\n", median(totals));
+    std::printf("  update of the 50 offered items alone (guard and change log included): %.1f ms\n", median(items));
     reopen.print("reopened after a header save");
     open100.print("100 participants opened (two statements)");
     std::printf("goals: each ratio at most 1.3 (saving 1.5), the row saved in under 100 ms\n");

@@ -4,6 +4,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
+#include "framework/PickListEditor.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -44,6 +45,37 @@ public:
         : GridStyleDelegate(sheet, view)
         , view_(view)
     {
+    }
+
+    // A column with pick items is edited with the drop-down list; every other cell as before.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        TcxGridDBColumn* col = view_->columnAtSection(index.column());
+        if (col && !col->PickItems.isEmpty())
+            return new PickListEditor(col->PickItems, col->PickFreeText, parent);
+        return GridStyleDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* pick = qobject_cast<PickListEditor*>(editor))
+            pick->setValue(index.data(QueryModel::RawValueRole));
+        else
+            GridStyleDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* pick = qobject_cast<PickListEditor*>(editor);
+        if (!pick) {
+            GridStyleDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QVariant v = pick->value();
+        const QVariant old = index.data(QueryModel::RawValueRole);
+        if (v.isNull() == old.isNull() && v.toString() == old.toString())
+            return; // unchanged: the row is not put in edit
+        model->setData(index, v, Qt::EditRole);
     }
 
 protected:
@@ -508,6 +540,19 @@ void TcxGridDBTableView::mousePressEvent(QMouseEvent* e)
 
 void TcxGridDBTableView::keyPressEvent(QKeyEvent* e)
 {
+    // F4 or Alt+Down on a drop-down cell opens its editor with the list shown.
+    const bool dropDown = (e->key() == Qt::Key_F4 && e->modifiers() == Qt::NoModifier) ||
+                          (e->key() == Qt::Key_Down && e->modifiers() == Qt::AltModifier);
+    if (dropDown && currentIndex().isValid() && state() != EditingState) {
+        TcxGridDBColumn* col = columnAtSection(currentIndex().column());
+        if (col && !col->PickItems.isEmpty()) {
+            const QModelIndex idx = currentIndex();
+            if (editing_ && edit(idx, EditKeyPressed, e))
+                if (auto* pick = qobject_cast<PickListEditor*>(indexWidget(idx)))
+                    pick->showPopup();
+            return;
+        }
+    }
     if (e->key() == Qt::Key_Space && currentIndex().isValid()) {
         TcxGridDBColumn* col = columnAtSection(currentIndex().column());
         if (col && col->kind == TcxGridDBColumn::Kind::CheckBox) {

@@ -40,6 +40,11 @@ public:
     bool Editing = true; // Options.Editing
     int BandIndex = 0;   // banded views
     TcxSortOrder SortOrder = TcxSortOrder::soNone;
+    // Properties.Items of a drop-down column: the values its cells are picked from (edited with a
+    // PickListEditor; F4 or Alt+Down on the cell opens the list); empty for a typed column.
+    // PickFreeText lets a value outside the list be typed too, to be checked where it is stored.
+    QStringList PickItems;
+    bool PickFreeText = false;
 
     db::Field* Field() const;
 };

@@ -690,7 +690,10 @@ bool TMapaCotacao::eventFilter(QObject* watched, QEvent* event)
             }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && view) {
                 if (watched == view) {
-                    proximaCelula(view);
+                    // An Enter the cell editor left alone travels up to the grid: the editor's
+                    // own move (below) follows, so the grid does not move a second time.
+                    if (!view->indexWidget(view->currentIndex()))
+                        proximaCelula(view);
                     return true;
                 }
                 if (watched != view && watched != view->viewport()) {

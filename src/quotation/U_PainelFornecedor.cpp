@@ -226,6 +226,11 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
                               {"Total", "VALOR_TOTAL", 68},       {"Marca", "MARCA", 70}};
     for (const Coluna& c : colunas)
         DTVFor->addColumn(QString::fromUtf8(c.titulo), colunaFornecedor(QString::fromLatin1(c.campo), k_), c.largura);
+    // The tax type is picked from its two values; another value typed is refused when the row is saved.
+    if (fw::TcxGridDBColumn* tipo = DTVFor->columnOfField(colunaFornecedor(QStringLiteral("TIPO_IMPOSTO"), k_))) {
+        tipo->PickItems = QStringList{QStringLiteral("%"), QStringLiteral("$")};
+        tipo->PickFreeText = true;
+    }
     DTVFor->addColumn(QStringLiteral("Vencedor"), QStringLiteral("VENCEDOR"))->Visible = false;
     DTVFor->addColumn(QStringLiteral("Vencedor"), colunaFornecedor(QStringLiteral("VENCEDOR"), k_))->Visible = false;
     DTVFor->columnsChanged();

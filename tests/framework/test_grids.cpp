@@ -5,12 +5,14 @@
 #include "framework/DBGrid.h"
 #include "framework/Exceptions.h"
 #include "framework/GridStyle.h"
+#include "framework/PickListEditor.h"
 #include "framework/SampleScreens.h"
 #include "framework/SampleSession.h"
 #include "support/Widgets.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -139,6 +141,17 @@ struct ActiveWindow : QWidget {
         layout()->addWidget(w);
         return w;
     }
+    // An editable grid-pack view over the data source, one column per field.
+    TcxGridDBTableView* editableGrid(TDataSource* ds, std::initializer_list<const char*> fields, int width)
+    {
+        auto* view = new TcxGridDBTableView(add(new TcxGrid));
+        view->setDataSource(ds);
+        view->setEditing(true);
+        for (const char* f : fields)
+            view->addColumn(f, f, width);
+        view->columnsChanged();
+        return view;
+    }
     bool activate()
     {
         show();
@@ -231,13 +244,7 @@ TEST(GridPack, numberCellsAreEditedWithTheirFormatsDecimals)
     t.q.fieldByName("unitario").setDisplayFormat(",0.00000");
     TDataSource ds(nullptr, &t.q);
     ActiveWindow w;
-    auto* grid = w.add(new TcxGrid);
-    auto* view = new TcxGridDBTableView(grid);
-    view->setDataSource(&ds);
-    view->setEditing(true);
-    for (const char* f : {"parcela", "fino", "unitario"})
-        view->addColumn(f, f, 90);
-    view->columnsChanged();
+    TcxGridDBTableView* view = w.editableGrid(&ds, {"parcela", "fino", "unitario"}, 90);
     ASSERT_TRUE(w.activate());
 
     // Opens the cell's editor with F2 and returns it.
@@ -281,6 +288,71 @@ TEST(GridPack, numberCellsAreEditedWithTheirFormatsDecimals)
     EXPECT_EQ(e->text(), "9");
     QTest::keyClick(e, Qt::Key_Escape);
     t.q.cancel();
+}
+
+TEST(GridPack, pickListCellsAreChosenByKeyboard)
+{
+    MemoryTable t({"SELECT '%' tipo, '%' fixo FROM dual"});
+    TDataSource ds(nullptr, &t.q);
+    ActiveWindow w;
+    TcxGridDBTableView* view = w.editableGrid(&ds, {"tipo", "fixo"}, 60);
+    for (const char* f : {"tipo", "fixo"}) {
+        TcxGridDBColumn* c = view->columnOfField(f);
+        c->PickItems = QStringList{"%", "$"};
+        c->PickFreeText = QByteArray(f) == "tipo";
+    }
+    ASSERT_TRUE(w.activate());
+
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+    };
+    const struct {
+        const char* what;
+        const char* field;
+        std::vector<Key> keys; // sent to the open list, else to the focused widget
+        const char* stored;
+        bool editing;    // the cell editor still open afterwards
+        bool listShown;  // its list still shown
+    } cases[] = {
+        {"F4 opens the list, Down and Enter choose", "tipo", {{Qt::Key_F4}, {Qt::Key_Down}, {Qt::Key_Return}}, "$", false, false},
+        {"Alt+Down opens the list", "fixo", {{Qt::Key_Down, Qt::AltModifier}, {Qt::Key_Down}, {Qt::Key_Enter}}, "$", false, false},
+        {"the list left open", "tipo", {{Qt::Key_F4}, {Qt::Key_Down}}, "%", true, true},
+        {"Esc closes the list, keeping the value", "tipo", {{Qt::Key_F4}, {Qt::Key_Down}, {Qt::Key_Escape}}, "%", true, false},
+        {"Esc then drops the edit", "tipo", {{Qt::Key_F4}, {Qt::Key_Down}, {Qt::Key_Escape}, {Qt::Key_Escape}}, "%", false, false},
+        {"arrows on the closed list", "fixo", {{Qt::Key_F2}, {Qt::Key_Down}, {Qt::Key_Return}}, "$", false, false},
+        {"arrows then Esc", "tipo", {{Qt::Key_F2}, {Qt::Key_Down}, {Qt::Key_Escape}}, "%", false, false},
+        {"typed value", "tipo", {{Qt::Key_Dollar}, {Qt::Key_Return}}, "$", false, false},
+        {"typed value of a fixed list", "fixo", {{Qt::Key_Dollar}, {Qt::Key_Return}}, "$", false, false},
+        {"free text is kept for its check", "tipo", {{Qt::Key_X}, {Qt::Key_Return}}, "X", false, false},
+        {"a fixed list takes no other text", "fixo", {{Qt::Key_X}, {Qt::Key_Return}}, "%", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->setFocus();
+        view->setCurrentIndex(view->queryModel()->index(0, view->queryModel()->columnOf(c.field)));
+        QApplication::processEvents();
+        for (const Key& k : c.keys) {
+            QWidget* popup = QApplication::activePopupWidget();
+            QWidget* target = popup ? popup->focusWidget() : QApplication::focusWidget();
+            ASSERT_TRUE(target);
+            const QString text = k.key == Qt::Key_Dollar ? "$" : k.key == Qt::Key_X ? "X" : QString();
+            QKeyEvent press(QEvent::KeyPress, k.key, k.mods, text);
+            QApplication::sendEvent(target, &press);
+            QApplication::processEvents(); // the editor commits once the key is handled
+        }
+        auto* pick = qobject_cast<PickListEditor*>(view->indexWidget(view->currentIndex()));
+        EXPECT_EQ(pick != nullptr, c.editing);
+        EXPECT_EQ(QApplication::activePopupWidget() != nullptr, c.listShown);
+        if (pick) {
+            pick->hidePopup();
+            QTest::keyClick(pick, Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(t.q.fieldByName(c.field).asString(), c.stored);
+        EXPECT_TRUE(takeErrors().isEmpty());
+        t.q.cancel();
+    }
 }
 
 // ---- the look -----------------------------------------------------------------------------

@@ -414,13 +414,20 @@ TEST_F(Closing, aChangedDueDateStaysWithinTheToleranceAndBecomesTheBusinessDay)
             EXPECT_EQ(adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first), stored);
         }
     }
-    // A buyer writing to the table directly meets the same rule.
+    // A buyer writing to the table directly meets the same rule, through the application role
+    // as the screens run and with the user's own login.
     company("tipo_tolerancia_prazo_pagto = 'D', valor_tolerancia_prazo_pagto = 5");
-    PGresult* r = PQexec(hostConnection(), ("update norva_mat.pagamento_compra set data_vencimento = (data_vencimento::timestamp + interval '40 days')::oracle.date" +
-                                            where() + first).toUtf8().constData());
-    EXPECT_EQ(PQresultStatus(r), PGRES_FATAL_ERROR);
-    EXPECT_TRUE(QString::fromUtf8(PQresultErrorMessage(r)).contains("NORVA-20028")) << PQresultErrorMessage(r);
-    PQclear(r);
+    const QString before = adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first);
+    PGconn* ownLogin = openRawConnection(QStringLiteral("COMPRADOR"));
+    for (PGconn* buyer : {hostConnection(), ownLogin}) {
+        PGresult* r = PQexec(buyer, ("update norva_mat.pagamento_compra set data_vencimento = (data_vencimento::timestamp + interval '40 days')::oracle.date" +
+                                     where() + first).toUtf8().constData());
+        EXPECT_EQ(PQresultStatus(r), PGRES_FATAL_ERROR);
+        EXPECT_TRUE(QString::fromUtf8(PQresultErrorMessage(r)).contains("NORVA-20028")) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    PQfinish(ownLogin);
+    EXPECT_EQ(adminSql("select data_vencimento from norva_mat.pagamento_compra" + where() + first), before);
 }
 
 TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
@@ -468,8 +475,9 @@ TEST_F(Closing, paymentDataComeFromTheSuppliersCompleteRegistrationOnly)
         });
         ASSERT_EQ(seen.size(), c.refused ? 5u : 4u);
         EXPECT_EQ(seen[3].objectName, "F_PesquisaGlobal2");
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(seen[4].text, incomplete);
+        }
         EXPECT_EQ(adminSql("select coalesce(forma_pagamento, '') || '|' || coalesce(dados_pagamento, '') from"
                           " norva_mat.pagamento_compra" + first),
                   c.stored);

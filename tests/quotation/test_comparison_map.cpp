@@ -498,6 +498,37 @@ TEST_F(ComparisonMap, typedPricesAreRecomputedAndStoredWithTheOfferTotal)
     EXPECT_EQ(item(2, "valor_total::numeric(9,2)"), "100.00");
 }
 
+TEST_F(ComparisonMap, taxTypePickedFromItsListRecomputesAndStoresTheTotal)
+{
+    newProcess(1);
+    addSuppliers(plainSuppliers(1));
+    setItem(1, "valor_unitario = 5, quantidade_compra = 10, percentual_icms = 18, valor_imposto = 10, "
+               "tipo_imposto = 'P', valor_total = 64");
+    edit([&](QWidget* editor) {
+        const int r = row(editor);
+        QTableView* v = priceGrid(editor, 1);
+        typeCell(editor, 1, r, "VALOR_IMPOSTO", "10"); // unchanged: Enter only moves on, one cell
+        EXPECT_EQ(v->currentIndex().column(), column(v, col("VALOR_ICMS_ST", 1)));
+        v->setFocus();
+        v->setCurrentIndex(v->model()->index(r, column(v, col("TIPO_IMPOSTO", 1))));
+        QApplication::processEvents();
+        QTest::keyClick(v, Qt::Key_F4);
+        QWidget* list = QApplication::activePopupWidget();
+        ASSERT_TRUE(list && list->focusWidget());
+        QTest::keyClick(list->focusWidget(), Qt::Key_Down); // "%" -> "$"
+        QTest::keyClick(list->focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        EXPECT_EQ(v->currentIndex().column(), column(v, col("VALOR_ACRESCIMO", 1))); // Enter moved on
+        leaveGrid(editor);
+        EXPECT_FALSE(editing(editor, 1, r));
+        // "$": the tax is the IPI amount plus the ICMS percentage: 50 + 10 + 9.
+        EXPECT_DOUBLE_EQ(num(cell(v, r, col("VALOR_TOTAL", 1))), 69);
+    });
+    EXPECT_EQ(item(1, "tipo_imposto || ' ' || valor_total::numeric(9,2)"), "V 69.00");
+    EXPECT_EQ(participant(1, "valor_total"), "69.00");
+}
+
 TEST_F(ComparisonMap, refusedRowsStoreNothing)
 {
     newProcess(2);
