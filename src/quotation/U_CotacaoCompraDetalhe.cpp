@@ -253,12 +253,18 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     esquerda->setFixedWidth(380);
     auto* v = new QVBoxLayout(esquerda);
     v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(TPainelFornecedor::EspacoTopo);
+    // The items' rows face the panels' price rows (and the lowest offers' on the right): the
+    // grids start at one height and end at one height (a button bar as high as the panels' below
+    // each, a horizontal scroll bar in each), so they show the same rows as they scroll together.
+    v->addSpacing(TPainelFornecedor::TopoGrade());
     cxGridMaterial = new fw::TcxGrid(esquerda);
     cxGridMaterial->setObjectName(QStringLiteral("cxGridMaterial"));
     DTVMaterial = new fw::TcxGridDBTableView(cxGridMaterial);
     DTVMaterial->setObjectName(QStringLiteral("DTVMaterial"));
     DTVMaterial->setDataSource(DS_Material);
     DTVMaterial->setEditing(false);
+    DTVMaterial->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DTVMaterial->addColumn(QStringLiteral("Material"), QStringLiteral("NOME_MATERIAL"), 230);
     DTVMaterial->addColumn(QStringLiteral("Qtde"), QStringLiteral("QUANTIDADE_SOLICITACAO"), 70);
     DTVMaterial->addColumn(QStringLiteral("Und"), QStringLiteral("CODIGO_UNIDADE_MEDIDA"), 40);
@@ -268,7 +274,11 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     Mapa->LigaGradeMaterial(DTVMaterial);
     v->addWidget(cxGridMaterial, 1);
 
-    auto* botoes = new QHBoxLayout;
+    auto* barraItens = new QWidget(esquerda);
+    barraItens->setObjectName(QStringLiteral("pnlBotoesItens"));
+    barraItens->setFixedHeight(TPainelFornecedor::AlturaBotoes);
+    auto* botoes = new QHBoxLayout(barraItens);
+    botoes->setContentsMargins(0, 0, 0, 0);
     b_AdicionaSolicitacao = botaoIcone(esquerda, "b_AdicionaSolicitacao", QStringLiteral("Incluir Solicitação"),
                                        QStyle::SP_FileDialogNewFolder);
     b_ExcluiSolicitacao = botaoIcone(esquerda, "b_ExcluiSolicitacao", QStringLiteral("Excluir Solicitação"),
@@ -289,7 +299,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     botoes->addWidget(b_AdicionaParticipante);
     botoes->addStretch();
     botoes->addWidget(Image_BRC);
-    v->addLayout(botoes);
+    v->addWidget(barraItens);
 
     // Captions of the participants' header fields, beside their panels.
     auto* legendas = new QFrame(esquerda);
@@ -334,7 +344,21 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     DTVValorIdeal->setDataSource(DS_Material);
     DTVValorIdeal->setEditing(false);
     DTVValorIdeal->addColumn(QStringLiteral("Valor Ideal"), QStringLiteral("MENOR_VALOR"), 100);
-    h->addWidget(cxGridValorIdeal);
+    auto* direita = new QVBoxLayout;
+    direita->setSpacing(0);
+    direita->addSpacing(TPainelFornecedor::TopoGrade());
+    direita->addWidget(cxGridValorIdeal, 1);
+    // Ends where the items grid ends: below it, the items' button bar and the captions.
+    direita->addSpacing(TPainelFornecedor::AlturaBotoes + 2 * TPainelFornecedor::EspacoTopo +
+                        esquerda->findChild<QWidget*>(QStringLiteral("pnlLegendas"))->sizeHint().height());
+    DTVValorIdeal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    h->addLayout(direita);
+    // It scrolls with the items grid too.
+    DTVValorIdeal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(DTVMaterial->verticalScrollBar(), &QScrollBar::valueChanged, DTVValorIdeal->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(DTVValorIdeal->verticalScrollBar(), &QScrollBar::valueChanged, DTVMaterial->verticalScrollBar(),
+            &QScrollBar::setValue);
 
     area->layout()->addWidget(corpo);
     static_cast<QVBoxLayout*>(area->layout())->setStretchFactor(corpo, 1);
@@ -826,10 +850,24 @@ TPainelFornecedor* TF_CotacaoCompraDetalhe::criaPainel(int k)
         h->insertWidget(h->count() - 1, p);
         p->hide();
         p->OnGravado = [this](TPainelFornecedor*) { aposGravarParticipante(); };
+        p->OnConversao = [this](const QString& converter) {
+            // Without participants the map has no conversion.
+            if (!Q_Material->params().find(QStringLiteral("converter")))
+                return converter;
+            db::Param& atual = Q_Material->paramByName(QStringLiteral("converter"));
+            const QString anterior = atual.asString();
+            atual.setAsString(converter);
+            return anterior;
+        };
         p->OnEncerrado = [this](TPainelFornecedor*) { HabilitaDesabilitaBotaoVencedor(); };
         p->OnExcluir = [this](TPainelFornecedor* painel) { ExcluiParticipante(painel->numero()); };
         p->OnMover = [this](TPainelFornecedor* painel, int direcao) { moverPainel(painel, direcao); };
         Mapa->LigaGrade(p);
+        // The price grid scrolls with the items grid, so its rows stay beside their items.
+        QScrollBar* itens = DTVMaterial->verticalScrollBar();
+        QScrollBar* precos = p->DTVFor->verticalScrollBar();
+        connect(itens, &QScrollBar::valueChanged, precos, &QScrollBar::setValue);
+        connect(precos, &QScrollBar::valueChanged, itens, &QScrollBar::setValue);
         p->OnAlterarVencedor = [this](TPainelFornecedor* painel) { AlterarVencedor(painel->numero()); };
         p->OnAdicionarVencedor = [this](TPainelFornecedor* painel) { AdicionarRemoverVencedor(painel->numero()); };
         p->OnAlterar = [this](TPainelFornecedor* painel) {

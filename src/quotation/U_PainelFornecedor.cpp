@@ -36,7 +36,9 @@ using State = db::Query::State;
 
 namespace {
 
-constexpr int kLarguraPainel = 430;
+// Wide enough for every price column up to the item total (three panels side by side on a
+// 1920-pixel screen); only the brand is reached by scrolling.
+constexpr int kLarguraPainel = 470;
 
 QString sufixo(const char* nome, int k)
 {
@@ -133,11 +135,28 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
 
 TPainelFornecedor::~TPainelFornecedor() = default;
 
+int TPainelFornecedor::TopoGrade()
+{
+    QFrame moldura; // a panel's frame, as the style draws it
+    moldura.setFrameShape(QFrame::StyledPanel);
+    return moldura.frameWidth() + MargemSuperior + AlturaTopo + EspacoTopo;
+}
+
 void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, MargemInferior);
-    v->setSpacing(3);
+    v->setContentsMargins(4, MargemSuperior, 4, MargemInferior);
+    v->setSpacing(EspacoTopo);
+
+    // Name, seller and attachment in a band of fixed height, so that the price grid starts at
+    // the same height in every panel and the editor's items grid can start there too.
+    auto* pnlTopo = new QWidget(this);
+    pnlTopo->setObjectName(sufixo("pnlTopo", k_));
+    pnlTopo->setFixedHeight(AlturaTopo);
+    auto* vt = new QVBoxLayout(pnlTopo);
+    vt->setContentsMargins(0, 0, 0, 0);
+    vt->setSpacing(2);
+    v->addWidget(pnlTopo);
 
     // Name, seller, status and removal.
     auto* topo = new QHBoxLayout;
@@ -160,7 +179,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     topo->addWidget(txtRazaoFornecedor, 1);
     topo->addWidget(imgFornecedor);
     topo->addWidget(btnExcluiFornecedor);
-    v->addLayout(topo);
+    vt->addLayout(topo);
     auto* linha2 = new QHBoxLayout;
     txtVendedorFornecedor = new fw::TDBText(this);
     txtVendedorFornecedor->setObjectName(sufixo("txtVendedorFornecedor", k_));
@@ -172,7 +191,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     lblCreditoFornecedor->hide();
     linha2->addWidget(txtVendedorFornecedor, 1);
     linha2->addWidget(lblCreditoFornecedor);
-    v->addLayout(linha2);
+    vt->addLayout(linha2);
 
     // Attachment.
     auto* anexo = new QHBoxLayout;
@@ -192,7 +211,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     anexo->addWidget(txtAnexo, 1);
     anexo->addWidget(btnAdicDocumento);
     anexo->addWidget(btnExcDocumento);
-    v->addLayout(anexo);
+    vt->addLayout(anexo);
 
     // Price grid over the participant's columns of the comparison map.
     cxGridFor = new fw::TcxGrid(this);
@@ -200,16 +219,22 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     DTVFor = new fw::TcxGridDBTableView(cxGridFor);
     DTVFor->setObjectName(sufixo("DTVFor", k_));
     DTVFor->setEditing(false);
+    // The grid scrolls with the editor's items grid, row for row: no scroll bar of its own.
+    DTVFor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there (the brand is reached by it), so that the grid shows as many rows as the
+    // items grid, which has one too.
+    DTVFor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Short captions get narrow columns (the header widens any narrower than its caption).
     struct Coluna {
         const char* titulo;
         const char* campo;
         int largura;
     };
-    const Coluna colunas[] = {{"Disp.", "QUANTIDADE_COMPRA", 50}, {"Unitário", "VALOR_UNITARIO", 70},
-                              {"%ICMS", "PERCENTUAL_ICMS", 45},   {"IPI", "VALOR_IMPOSTO", 45},
-                              {"ST", "VALOR_ICMS_ST", 45},        {"Tipo", "TIPO_IMPOSTO", 35},
-                              {"Acresc", "VALOR_ACRESCIMO", 50},  {"Desc", "VALOR_DESCONTO", 50},
-                              {"Total", "VALOR_TOTAL", 75},       {"Marca", "MARCA", 70}};
+    const Coluna colunas[] = {{"Disp.", "QUANTIDADE_COMPRA", 48}, {"Unitário", "VALOR_UNITARIO", 72},
+                              {"%ICMS", "PERCENTUAL_ICMS", 30},   {"IPI", "VALOR_IMPOSTO", 40},
+                              {"ST", "VALOR_ICMS_ST", 40},        {"Tipo", "TIPO_IMPOSTO", 30},
+                              {"Acresc", "VALOR_ACRESCIMO", 30},  {"Desc", "VALOR_DESCONTO", 44},
+                              {"Total", "VALOR_TOTAL", 68},       {"Marca", "MARCA", 70}};
     for (const Coluna& c : colunas)
         DTVFor->addColumn(QString::fromUtf8(c.titulo), colunaFornecedor(QString::fromLatin1(c.campo), k_), c.largura);
     // The tax type is picked from its two values; another value typed is refused when the row is saved.
@@ -226,6 +251,7 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     // Button bar.
     PanelFornecedorBotoes = new QWidget(this);
     PanelFornecedorBotoes->setObjectName(sufixo("PanelFornecedorBotoes", k_));
+    PanelFornecedorBotoes->setFixedHeight(AlturaBotoes);
     // Two rows, so that every caption fits the panel's width: moving and closing, then the
     // winner buttons.
     auto* barra = new QGridLayout(PanelFornecedorBotoes);
@@ -677,6 +703,23 @@ void TPainelFornecedor::mostraTotalGravado(double total)
 void TPainelFornecedor::Q_FornecedorBeforePost()
 {
     db::Query& q = *Q_Fornecedor;
+    // The map converts the totals when the other participants' currencies and this header's,
+    // as it is about to be stored, are more than one.
+    if (OnConversao) {
+        auto c = operacoes::consulta(
+            {QStringLiteral("SELECT /*PRG# 7131*/ CASE WHEN COUNT(DISTINCT m) > 1 THEN 'S' ELSE 'N' END converter"),
+             QStringLiteral("  FROM (SELECT codigo_moeda m FROM norva_mat.cotacao_compra_fornecedor"),
+             QStringLiteral("         WHERE id_cotacao_compra = :id_cotacao_compra"),
+             QStringLiteral("           AND id_cotacao_compra_fornecedor <> :id_cotacao_compra_fornecedor"),
+             QStringLiteral("        UNION ALL SELECT CAST(:codigo_moeda AS numeric) FROM dual) x")},
+            {{"id_cotacao_compra", ctx_->processo.idCotacao},
+             {"id_cotacao_compra_fornecedor", idFornecedor()},
+             {"codigo_moeda", q.fieldByName(QStringLiteral("CODIGO_MOEDA")).value()}});
+        c->open();
+        const QString anterior = OnConversao(c->fieldByName(QStringLiteral("converter")).asString());
+        if (!conversaoAnterior_)
+            conversaoAnterior_ = anterior;
+    }
     const int envio = ComboProposta->currentIndex();
     q.fieldByName(QStringLiteral("FORMATO_ENVIO"))
         .setAsString(envio == 0 ? QStringLiteral("I") : envio == 1 ? QStringLiteral("E") : QStringLiteral("W"));
@@ -762,10 +805,21 @@ void TPainelFornecedor::salvaPendente()
     if (Q_Fornecedor->state() == State::Browse && !Q_Fornecedor->updatesPending())
         return;
     gravando_ = true;
-    ScopeExit fim([this] { gravando_ = false; });
-    if (Q_Fornecedor->state() != State::Browse)
-        Q_Fornecedor->post();
-    comRecusa(this, [this] { gravaAplicando(); });
+    conversaoAnterior_.reset();
+    ScopeExit fim([this] {
+        gravando_ = false;
+        conversaoAnterior_.reset();
+    });
+    try {
+        if (Q_Fornecedor->state() != State::Browse)
+            Q_Fornecedor->post();
+        comRecusa(this, [this] { gravaAplicando(); });
+    } catch (...) {
+        // Nothing was stored: the map converts as the stored currencies say.
+        if (conversaoAnterior_ && OnConversao)
+            OnConversao(*conversaoAnterior_);
+        throw;
+    }
     if (OnGravado)
         OnGravado(this);
 }

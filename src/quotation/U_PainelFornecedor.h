@@ -7,6 +7,7 @@
 #include <QFrame>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -57,6 +58,16 @@ public:
     static constexpr int AlturaLinha = 26;
     static constexpr int EspacoLinhas = 2;
     static constexpr int MargemInferior = 4; // below the offer header, inside the frame
+    // Above the price grid: the margin, the band of name, seller and attachment, the spacing.
+    static constexpr int MargemSuperior = 4;
+    static constexpr int AlturaTopo = 60;
+    static constexpr int EspacoTopo = 3;
+    // From a panel's top edge to its price grid: the editor's items grid starts as low, so that
+    // each item's row reads across every panel.
+    static int TopoGrade();
+    // The button bar below the price grid; the items grid has a bar as high below it, so both
+    // grids show as many rows.
+    static constexpr int AlturaBotoes = 46;
 
     db::Query* Q_Fornecedor = nullptr;
     fw::TDataSource* DS_Fornecedor = nullptr;
@@ -133,6 +144,9 @@ public:
     std::function<void(TPainelFornecedor*)> OnExcluir;
     std::function<void(TPainelFornecedor*)> OnEncerrado;
     std::function<void(TPainelFornecedor*, int direcao)> OnMover;
+    // The map's conversion switch ("S" when the participants quote in more than one currency)
+    // is set to the given one; returns the one it replaces.
+    std::function<QString(const QString& converter)> OnConversao;
     // "Alterar Vencedor" and "Adicionar Vencedor".
     std::function<void(TPainelFornecedor*)> OnAlterarVencedor;
     std::function<void(TPainelFornecedor*)> OnAdicionarVencedor;
@@ -168,6 +182,8 @@ private:
     bool podeAlterar_ = true;
     QVariant condicaoAnterior_;
     bool gravando_ = false;
+    // The map's conversion switch before this save set it; given back when the save is refused.
+    std::optional<QString> conversaoAnterior_;
 };
 
 } // namespace norva::quotation

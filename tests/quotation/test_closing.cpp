@@ -521,10 +521,7 @@ QString focused()
     return w ? w->objectName() : QString();
 }
 
-// Held back: in about half of its runs the instalment dialog stays open after Ctrl+S once the
-// payment-data search above it has closed, nothing closes it and the program waits for ever;
-// to be run again once that is understood.
-TEST_F(Closing, DISABLED_theClosingAndInstalmentDialogsWorkFromTheKeyboard)
+TEST_F(Closing, theClosingAndInstalmentDialogsWorkFromTheKeyboard)
 {
     newProcess(2);
     company("ativa_validacao_pagamento_oc = 1");

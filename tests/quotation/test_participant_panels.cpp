@@ -3,6 +3,7 @@
 // and the refusals once another buyer moved the process on. Each test works on a process of its
 // own, made from free requests of company 1.
 #include "quotation/QuotationHarness.h"
+#include "db/Query.h"
 #include "support/DesktopCatcher.h"
 
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,6 +294,46 @@ TEST_F(ParticipantPanels, closingChecksTermsPricesAndValidityAndReopens)
     EXPECT_EQ(participant(1, "encerrada || ' ' || valor_total"), "1 80.00");
     edit([](QWidget* editor) { click(editor, "btnEncerrarCotacao_1"); });
     EXPECT_EQ(participant(1, "encerrada"), "0");
+}
+
+// The map converts the totals exactly when the stored currencies are more than one: a header
+// save refused after a currency change leaves the map's switch as the stored currencies set it,
+// the save that goes through turns it.
+TEST_F(ParticipantPanels, aRefusedCurrencyChangeLeavesTheMapConvertingAsStored)
+{
+    addSuppliers(plainSuppliers(2));
+    priceItems(1, 100);
+    priceItems(2, 90);
+    const QString other = sql("select min(codigo_indice) from norva_fin.indice where codigo_indice <> 1");
+    sql("update norva_mat.cotacao_compra_fornecedor set codigo_moeda = 1 where id_cotacao_compra = " + cotacao);
+    QString afterRefusal, afterSave;
+    const auto seen = edit(
+        [&](QWidget* editor) {
+            // The map's statement, as the editor holds it (the library's own class, same layout).
+            QObject* found = editor->findChild<QObject*>(QStringLiteral("Q_Material"));
+            ASSERT_TRUE(found);
+            auto* mapa = static_cast<norva::db::Query*>(found);
+            auto converter = [mapa] { return mapa->paramByName(QStringLiteral("converter")).asString(); };
+            // Another buyer determines winners meanwhile: the header change is refused.
+            adminSql("update norva_mat.cotacao_compra_material set vencedor = 1 where id_cotacao_compra_fornecedor = " +
+                     participant(2, "id_cotacao_compra_fornecedor"));
+            type(editor, "edtMoeda_1", other);
+            focusOn(editor, "edtObservacao_2");
+            afterRefusal = converter();
+            // The winners undone, leaving the panel again saves it.
+            adminSql("update norva_mat.cotacao_compra_material set vencedor = 0 where vencedor = 1 and "
+                     "id_cotacao_compra_fornecedor = " + participant(2, "id_cotacao_compra_fornecedor"));
+            QApplication::setActiveWindow(editor->window());
+            focusOn(editor, "edtObservacao_1");
+            focusOn(editor, "edtObservacao_2");
+            afterSave = converter();
+        },
+        [](ModalAnswerer& a) { a.click("OK"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Não é possível alterar os dados, a cotação está encerrada!");
+    EXPECT_EQ(afterRefusal, "N");
+    EXPECT_EQ(afterSave, "S");
+    EXPECT_EQ(participant(1, "codigo_moeda"), other);
 }
 
 TEST_F(ParticipantPanels, closingOrReopeningWhatAnotherBuyerAlreadyDidChangesNothing)
@@ -763,6 +806,60 @@ TEST_F(ParticipantPanels, creditNoticeAndFiftyParticipantsReadWhole)
         ASSERT_FALSE(end.isNull());
         const QPoint name = findWidget<QWidget>("txtRazaoFornecedor_50", editor)->mapTo(editor, QPoint(2, 2));
         EXPECT_TRUE(editor->rect().contains(name));
+        // Every price column up to the item total is in view without scrolling, its values whole.
+        for (int k : {1, 50}) {
+            SCOPED_TRACE(k);
+            QTableView* prices = priceGrid(editor, k);
+            const int total = column(prices, QStringLiteral("VALOR_TOTAL_%1").arg(k));
+            const int unit = column(prices, QStringLiteral("VALOR_UNITARIO_%1").arg(k));
+            QHeaderView* header = prices->horizontalHeader();
+            EXPECT_EQ(header->offset(), 0);
+            EXPECT_LE(header->sectionViewportPosition(total) + header->sectionSize(total), prices->viewport()->width());
+            for (int r = 0; r < prices->model()->rowCount(); ++r) {
+                const QString shown = prices->model()->index(r, unit).data().toString();
+                EXPECT_LE(prices->fontMetrics().horizontalAdvance(shown) + 6, header->sectionSize(unit)) << qPrintable(shown);
+            }
+        }
+        // Each item's row reads across: the items, the prices and the lowest offer on one line,
+        // the current one drawn in the selection's colour in all three.
+        QTableView* items = view(editor, "DTVMaterial");
+        QTableView* lowest = view(editor, "DTVValorIdeal");
+        QTableView* prices = priceGrid(editor, 50);
+        auto rowTop = [editor](QTableView* v, int r) {
+            return v->viewport()->mapTo(editor, v->visualRect(v->model()->index(r, 0)).topLeft()).y();
+        };
+        for (int r = 0; r < items->model()->rowCount(); ++r) {
+            EXPECT_EQ(rowTop(prices, r), rowTop(items, r)) << r;
+            EXPECT_EQ(rowTop(lowest, r), rowTop(items, r)) << r;
+        }
+        const int current = items->currentIndex().row();
+        ASSERT_GE(current, 0);
+        const int y = rowTop(items, current) + 2; // above the text
+        auto colourAt = [&](QTableView* v) {
+            const int x = v->viewport()->mapTo(editor, QPoint(v->columnWidth(v->horizontalHeader()->logicalIndex(0)) / 2, 0)).x();
+            return end.pixelColor(QPoint(x, y) * editor->devicePixelRatio());
+        };
+        const QColor selected = colourAt(items);
+        EXPECT_LT(selected.lightness(), 100) << qPrintable(selected.name()); // dark: the current row
+        EXPECT_EQ(colourAt(prices), selected);
+        EXPECT_EQ(colourAt(lowest), selected);
+        // On a lower window the grids show fewer rows than there are and scroll together: the
+        // last item, made current from the keyboard, is in view beside its prices.
+        editor->resize(1366, 620);
+        QApplication::processEvents();
+        const int lastRow = items->model()->rowCount() - 1;
+        ASSERT_LT(items->viewport()->height(), items->rowHeight(0) * (lastRow + 1)) << "the rows all fit";
+        items->setFocus();
+        for (int r = items->currentIndex().row(); r < lastRow; ++r)
+            QTest::keyClick(items, Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(items->currentIndex().row(), lastRow);
+        EXPECT_GT(items->verticalScrollBar()->value(), 0);
+        for (QTableView* v : {prices, lowest, priceGrid(editor, 49)}) {
+            SCOPED_TRACE(qPrintable(v->objectName()));
+            EXPECT_EQ(rowTop(v, lastRow), rowTop(items, lastRow));
+            EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(v->model()->index(lastRow, 0)).center()));
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -67,18 +68,40 @@ std::vector<ModalAnswerer*>& liveAnswerers()
     static std::vector<ModalAnswerer*> answerers;
     return answerers;
 }
+
+// Calls back when a watched window is hidden.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(std::function<void(QObject*)> hidden) : hidden_(std::move(hidden)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            hidden_(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*)> hidden_;
+};
 } // namespace
 
 ModalAnswerer::ModalAnswerer(int timeoutMs) : timeoutMs_(timeoutMs)
 {
     liveAnswerers().push_back(this);
+    // A reused dialog closed and opened again between two polls (a save that closes it, then
+    // the key that opens it again) is a new window: the answerer hears of the hide itself
+    // instead of hoping a poll falls in between.
+    hideWatch_ = new HideWatch([this](QObject* hidden) {
+        hidden->removeEventFilter(hideWatch_);
+        std::erase_if(handled_, [hidden](const QPointer<QWidget>& w) { return w.isNull() || static_cast<QObject*>(w.data()) == hidden; });
+    });
     // Windows already modal when the answerer is armed are not the ones it is meant for: the one
     // on top and those beneath it, which come back on top when the windows above them close.
     if (QWidget* modal = QApplication::activeModalWidget())
-        handled_.emplace_back(modal);
+        remember(modal);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->isModal() && top != QApplication::activeModalWidget())
-            handled_.emplace_back(top);
+            remember(top);
     timer_ = new QTimer;
     timer_->setInterval(20);
     QObject::connect(timer_, &QTimer::timeout, [this] { poll(); });
@@ -89,6 +112,7 @@ ModalAnswerer::ModalAnswerer(int timeoutMs) : timeoutMs_(timeoutMs)
 ModalAnswerer::~ModalAnswerer()
 {
     delete timer_;
+    delete hideWatch_; // taken off every window it watches
     std::erase(liveAnswerers(), this);
     // Strict: a window nobody expected, or a step that waited in vain, fails the test that
     // armed the answerer, even when it never asks.
@@ -127,6 +151,12 @@ ModalAnswerer& ModalAnswerer::then(std::function<void(QWidget*)> action)
     return *this;
 }
 
+void ModalAnswerer::remember(QWidget* modal)
+{
+    handled_.emplace_back(modal);
+    modal->installEventFilter(hideWatch_);
+}
+
 void ModalAnswerer::poll()
 {
     if (liveAnswerers().back() != this)
@@ -149,7 +179,7 @@ void ModalAnswerer::poll()
         }
         return;
     }
-    handled_.emplace_back(modal);
+    remember(modal);
     seen_.push_back({QString::fromLatin1(modal->metaObject()->className()), modal->objectName(),
                      modal->windowTitle(), modalText(modal)});
     std::function<void(QWidget*)> step;

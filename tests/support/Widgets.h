@@ -90,6 +90,8 @@ private:
     std::vector<Seen> seen_;
     QTimer* timer_ = nullptr;
     std::vector<QPointer<QWidget>> handled_; // answered and still shown
+    QObject* hideWatch_ = nullptr;           // forgets a handled window the moment it is hidden
+    void remember(QWidget* modal);
     qint64 deadline_ = 0;
     int timeoutMs_;
     bool unexpected_ = false;
