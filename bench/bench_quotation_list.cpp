@@ -10,8 +10,9 @@
 //   2. a situation box toggled ("Recebidas" on and off again) until painted;
 //   3. the period changed (start typed 60 days back, the field left) until painted;
 //   4. the editor closed back to the list (B_Sair on an open process) until painted;
-// each against the same statement with the same situations and dates through PQexecParams
-// (median of the repetitions, "ratio" = screen / statement). Then the statement's growth from
+// each against the same statement with the same situations and dates through PQexecParams,
+// preceded, as on the screen, by the one statement that writes the situation codes to the
+// scratch list (median of the repetitions, "ratio" = screen / statement). Then the statement's growth from
 // 2,010 to 20,010 processes all in the period (at most linear: ratio ≤ 10), and its server
 // time (EXPLAIN ANALYZE) with the default boxes.
 
@@ -36,6 +37,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,18 +100,32 @@ public:
     }
     ~RawList() { PQfinish(c_); }
 
+    // The situation codes the next runs write to the scratch list.
     void setCodes(const std::vector<int>& codes)
     {
-        bench::run(c_, "delete from norva.clausula_in where chave = 99");
+        codes_.clear();
         for (int code : codes)
-            bench::run(c_, "insert into norva.clausula_in (chave, numero) values (99, " + std::to_string(code) + ")");
+            codes_ += (codes_.empty() ? "" : ",") + std::to_string(code);
     }
 
-    // Runs the statement and reads every cell; returns the milliseconds and the rows.
+    // Writes the codes to the scratch list in one statement, as the list does before each
+    // opening, then runs the statement and reads every cell; returns the milliseconds of both
+    // and the rows.
     double run(const QDate& from, const QDate& to, int* rows = nullptr)
     {
+        const auto start = std::chrono::steady_clock::now();
+        const char* codes[] = {codes_.c_str()};
+        PGresult* w = PQexecParams(c_,
+                                   "WITH limpa AS (DELETE FROM norva.clausula_in WHERE chave = 99) "
+                                   "INSERT INTO norva.clausula_in (chave, numero) "
+                                   "SELECT 99, CAST(codigo AS NUMERIC) FROM UNNEST(STRING_TO_ARRAY($1, ',')) codigo",
+                                   1, nullptr, codes, nullptr, nullptr, 0);
+        if (PQresultStatus(w) != PGRES_COMMAND_OK)
+            die("scratch list", c_);
+        PQclear(w);
+        const double write = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const std::vector<std::string> values = bound(from, to);
-        return bench::readAll(c_, statement_, values, "list statement", rows);
+        return write + bench::readAll(c_, statement_, values, "list statement", rows);
     }
 
     double median(const QDate& from, const QDate& to, int* rows = nullptr)
@@ -162,6 +178,7 @@ private:
     PGconn* c_;
     std::string statement_;
     QStringList names_;
+    std::string codes_;
 };
 
 // The milliseconds from `action` until the widget it returns has painted.

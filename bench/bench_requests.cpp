@@ -2,7 +2,7 @@
 // through plain libpq in the same run, on a database built once by `norva-db demo` and
 // `norva-db requests --count 20000` (norva_bench_requests, kept in the private cluster):
 //   1. the dialog shown (company list, family/group list and the first group's requests) until
-//      the request grid has painted, against the family/group and request statements;
+//      the request grid has painted, against the company, family/group and request statements;
 //   2. the lists narrowed by unticking " Estoque" until painted (both lists reopened, direct
 //      application requests only), against the same two statements with the switch off;
 // each as the buyer COMPRADOR of company 1 on a quotation of the demo (Qt offscreen), the median
@@ -115,10 +115,12 @@ int main(int argc, char** argv)
     quotation::TF_CotacaoCompraDetalheSolicitacao dialog(nullptr, p);
     QTableView* grid = dialog.findChild<QTableView*>(QStringLiteral("DTVSolicitacao"));
 
+    // Showing the dialog reads its company list too.
     auto measure = [&](const std::function<void()>& action, std::vector<double>& screen, std::vector<double>& statements,
-                       int& familyRows, int& requestRows) {
+                       int& familyRows, int& requestRows, bool companies) {
         screen.push_back(untilPainted(grid->viewport(), action));
-        statements.push_back(raw(rawConn, *dialog.Q_Familia_Grupo, &familyRows) +
+        statements.push_back((companies ? raw(rawConn, *dialog.Q_Empresa) : 0.0) +
+                             raw(rawConn, *dialog.Q_Familia_Grupo, &familyRows) +
                              raw(rawConn, *dialog.Q_Solicitacao_Pendente, &requestRows));
         if (grid->model()->rowCount() != requestRows)
             die("the grid shows " + std::to_string(grid->model()->rowCount()) + " rows, the statement returns " +
@@ -132,8 +134,8 @@ int main(int argc, char** argv)
         if (!dialog.ckbEstoque->isChecked())
             dialog.ckbEstoque->setChecked(true);
         QApplication::processEvents();
-        measure([&] { dialog.show(); }, open, openRaw, families, requests);
-        measure([&] { dialog.ckbEstoque->click(); }, narrow, narrowRaw, familiesNarrow, requestsNarrow);
+        measure([&] { dialog.show(); }, open, openRaw, families, requests, true);
+        measure([&] { dialog.ckbEstoque->click(); }, narrow, narrowRaw, familiesNarrow, requestsNarrow, false);
     }
 
     const double o = bench::median(open), or_ = bench::median(openRaw), n = bench::median(narrow),

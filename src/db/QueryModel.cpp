@@ -280,15 +280,78 @@ void QueryModel::resync()
     rows_ = active ? query_->recordCount() : 0;
     columns_ = query_ ? query_->fieldCount() : 0;
     current_ = active ? query_->recNo() : -1;
+    rememberFields();
     endResetModel();
     --announcing_;
+}
+
+void QueryModel::rememberFields()
+{
+    fields_.clear();
+    for (int i = 0; query_ && i < columns_; ++i)
+        fields_.append({query_->field(i).fieldName(), int(query_->field(i).dataType()), query_->field(i).visible()});
+}
+
+bool QueryModel::sameFields() const
+{
+    if (!query_ || !query_->active() || columns_ == 0 || query_->fieldCount() != columns_ ||
+        fields_.size() != columns_)
+        return false;
+    for (int i = 0; i < columns_; ++i) {
+        const Field& f = query_->field(i);
+        if (f.fieldName() != fields_[i].name || int(f.dataType()) != fields_[i].type || f.visible() != fields_[i].visible)
+            return false;
+    }
+    return true;
+}
+
+void QueryModel::emptyRows()
+{
+    if (rows_ == 0)
+        return;
+    ++announcing_;
+    beginRemoveRows({}, 0, rows_ - 1);
+    rows_ = 0;
+    current_ = -1;
+    endRemoveRows();
+    --announcing_;
+}
+
+void QueryModel::refill()
+{
+    const int rows = query_->recordCount();
+    if (rows > 0) {
+        ++announcing_;
+        beginInsertRows({}, 0, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+        --announcing_;
+    }
+    current_ = rows_ > 0 ? query_->recNo() : -1;
 }
 
 void QueryModel::onDataReset()
 {
     if (frozen())
         return;
-    resync();
+    if (query_->active() && rows_ == 0 && sameFields()) {
+        refill();
+    } else if (!query_->active() && columns_ > 0) {
+        // Closed, most often to be opened again at once: the rows go, the columns wait. Left
+        // closed, the columns go once the event loop runs again.
+        emptyRows();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!frozen() && !query_->active() && columns_ > 0) {
+                    resync();
+                    emit currentRowChanged(current_);
+                }
+            },
+            Qt::QueuedConnection);
+    } else {
+        resync();
+    }
     emit currentRowChanged(current_);
 }
 

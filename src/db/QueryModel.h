@@ -19,6 +19,12 @@ namespace norva::db {
 // The model follows the dataset's view signals. While the dataset's controls are disabled it
 // emits nothing and shows the rows it last announced; enableControls resets it.
 //
+// A dataset closed and opened again with the fields it had, by name, type and visibility,
+// keeps its columns: closing announces its rows removed and opening the new rows inserted, so
+// views keep their header (section order, widths, hidden columns) and lay out only the rows
+// again. A dataset closed and left closed loses its columns once the event loop runs again.
+// Any other new data (a refresh, controls enabled again) resets the model.
+//
 // Colours and fonts are the framework's: a delegate or proxy styles rows from RowStateRole
 // and the row number.
 class QueryModel : public QAbstractTableModel {
@@ -96,6 +102,10 @@ private:
     bool frozen() const;
     int datasetRow(int row) const;
     void resync();
+    bool sameFields() const;
+    void rememberFields();
+    void refill();
+    void emptyRows();
     void emitRowRoles(int row, const QList<int>& roles);
     void handle(std::exception_ptr error);
 
@@ -112,6 +122,13 @@ private:
     int shiftFrom_ = -1;
     int shiftBy_ = 0;
     int announcing_ = 0; // > 0 while rows are being announced to views
+    // Name, type and visibility of each announced column, to tell a reopen with the same fields.
+    struct Column {
+        QString name;
+        int type;
+        bool visible;
+    };
+    QList<Column> fields_;
 };
 
 } // namespace norva::db

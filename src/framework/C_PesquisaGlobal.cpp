@@ -76,9 +76,12 @@ void TF_PesquisaBase::setResultGrid(QWidget* grid, QWidget* focusTarget)
     gridFocus_ = focusTarget;
     attachPopupMenu(focusTarget, PopupMenu1);
     // Each result gets columns as wide as what they show; queued, so the dialog has its size.
-    if (auto* table = qobject_cast<QTableView*>(grid); table && table->model())
-        connect(table->model(), &QAbstractItemModel::modelReset, table, [table] { fitColumnsToContents(table); },
-                Qt::QueuedConnection);
+    // A result with the same columns as the last one replaces its rows without a reset.
+    if (auto* table = qobject_cast<QTableView*>(grid); table && table->model()) {
+        const auto fit = [table] { fitColumnsToContents(table); };
+        connect(table->model(), &QAbstractItemModel::modelReset, table, fit, Qt::QueuedConnection);
+        connect(table->model(), &QAbstractItemModel::rowsInserted, table, fit, Qt::QueuedConnection);
+    }
 }
 
 void TF_PesquisaBase::setSearchControls(QLineEdit* edit, QAbstractButton* searchButton)

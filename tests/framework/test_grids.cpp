@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -438,6 +439,71 @@ TEST(GridPack, footerCheckBoxesCustomPaintAndBands)
     QApplication::processEvents();
     EXPECT_TRUE(painted.contains("valor"));
     test::grabToPng(&grid, "forms/grid_pack.png");
+}
+
+// Reopening a dataset with the same fields replaces the rows only: the header keeps what the
+// buyer did to it and the view is not reset; other fields, or a dataset left closed, take the
+// columns along.
+TEST(GridPack, reopenWithTheSameFieldsKeepsTheHeaderAndReplacesTheRows)
+{
+    MemoryTable t({"SELECT 1 codigo, 'Parafuso' nome, 10 valor FROM dual",
+                   "UNION ALL SELECT 2, 'Porca', 20 FROM dual UNION ALL SELECT 3, 'Arruela', 30 FROM dual"});
+    TDataSource ds(nullptr, &t.q);
+    TcxGrid grid;
+    auto* view = new TcxGridDBTableView(&grid);
+    view->setDataSource(&ds);
+    view->addColumn("Nome", "nome", 120);
+    view->addColumn("Código", "codigo", 60);
+    view->setFooterVisible(true);
+    view->addFooterSummary({"valor", TcxFooterSummary::Kind::Sum, ",0"});
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid.resize(400, 200);
+    grid.show();
+    QApplication::processEvents();
+
+    db::QueryModel* model = view->queryModel();
+    QHeaderView* h = view->horizontalHeader();
+    const int nome = model->columnOf("nome"), codigo = model->columnOf("codigo"), valor = model->columnOf("valor");
+    h->resizeSection(nome, 200); // widened by the buyer
+    view->selectionModel()->select(model->index(0, nome), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(model->index(2, nome), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 2);
+
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    t.q.close();
+    t.q.setSql({"SELECT 7 codigo, 'Rebite' nome, 5 valor FROM dual UNION ALL SELECT 8, 'Pino', 6 FROM dual"});
+    t.q.open();
+    t.q.last();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, nome).data().toString(), "Pino");
+    EXPECT_EQ(h->sectionSize(nome), 200);
+    EXPECT_EQ(h->visualIndex(nome), 0);
+    EXPECT_EQ(h->visualIndex(codigo), 1);
+    EXPECT_TRUE(view->isColumnHidden(valor));
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 1) << "no old selection stays on the new rows";
+    EXPECT_EQ(view->footerText("valor"), "11");
+
+    // Other fields: the columns are laid out again.
+    t.q.close();
+    t.q.setSql({"SELECT 'Bucha' nome, 9 codigo FROM dual"});
+    t.q.open();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(h->visualIndex(model->columnOf("nome")), 0);
+    EXPECT_EQ(model->index(0, model->columnOf("nome")).data().toString(), "Bucha");
+
+    // Closed and left closed: rows at once, columns when the event loop runs.
+    t.q.close();
+    EXPECT_EQ(model->rowCount(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(model->columnCount(), 0);
+    t.q.open();
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(h->sectionSize(model->columnOf("nome")), 120);
+    EXPECT_EQ(takeErrors(), QStringList());
 }
 
 TEST(GridPack, titleClickOrdersWithDirection)
