@@ -23,14 +23,6 @@
 
 #include <cstring>
 
-// Texts compared in the tests read as texts in the failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace norva;
 using namespace norva::test;
 using namespace norva::test::quotation;

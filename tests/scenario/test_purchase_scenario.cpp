@@ -20,14 +20,6 @@
 #include <cmath>
 #include <map>
 
-// Texts compared in the checks read as texts in the failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 using namespace norva;
 using namespace norva::test;
 using namespace norva::test::quotation;

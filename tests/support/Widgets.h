@@ -7,9 +7,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 class QTimer;
+
+// Texts compared in the checks read as texts in the failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 // Screens as a user sees them: widgets found by objectName, modal dialogs and message boxes
 // answered while the code under test waits in their event loop, windows grabbed to pictures.
