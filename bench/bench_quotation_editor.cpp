@@ -45,6 +45,8 @@ using bench::paintedAfter;
 
 constexpr int kParticipants = 50;
 constexpr int kMaterials = 500;
+// Repetitions unless NORVA_BENCH_REPETITIONS says otherwise (more give steadier medians on a
+// busy machine).
 constexpr int kRepetitions = 3;
 const QString kDatabase = QStringLiteral("norva_bench_editor");
 
@@ -183,9 +185,11 @@ int main(int argc, char** argv)
     QTableView* grid = bench::openList(module, host);
     QWidget* list = grid->window();
 
+    const int repetitions = std::max(1, qEnvironmentVariableIntValue("NORVA_BENCH_REPETITIONS"));
+    const int runs = qEnvironmentVariableIsSet("NORVA_BENCH_REPETITIONS") ? repetitions : kRepetitions;
     std::vector<double> mapRaw, open, openRaw, add, addRaw, remove, removeRaw;
     int mapRows = 0;
-    for (int i = 0; i < kRepetitions; ++i) {
+    for (int i = 0; i < runs; ++i) {
         // The list stands on the large process.
         bench::standOn(grid, processo);
         // The supplier that joins: the first active one not taking part (the one removed in
@@ -235,7 +239,7 @@ int main(int argc, char** argv)
 
     const double o = median(open), oRaw = median(openRaw), a = median(add), aRaw = median(addRaw), r = median(remove),
                  rRaw = median(removeRaw);
-    std::printf("editor on %d participants x %d materials (median of %d):\n", kParticipants, kMaterials, kRepetitions);
+    std::printf("editor on %d participants x %d materials (median of %d):\n", kParticipants, kMaterials, runs);
     std::printf("  opened to painted %.1f ms, its statements %.1f ms (the comparison map %.1f ms of them)\n", o, oRaw,
                 median(mapRaw));
     std::printf("  participant %d added %.1f ms, its statements %.1f ms\n", kParticipants + 1, a, aRaw);

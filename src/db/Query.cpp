@@ -187,6 +187,7 @@ void Query::Impl::load(ResultPtr result, Connection& c, std::vector<ResultPtr> j
     }
     store = std::move(fresh);
     q->fields_ = std::move(fields);
+    byNameBuilt = false;
     for (auto& f : pool)
         if (f)
             retired.push_back(std::move(f));
@@ -395,6 +396,7 @@ void Query::close()
     for (auto& f : fields_)
         d_->retired.push_back(std::move(f));
     fields_.clear();
+    d_->byNameBuilt = false;
     state_ = State::Inactive;
     cursor_ = -1;
     bof_ = eof_ = true;
@@ -467,6 +469,20 @@ Field& Query::fieldByName(const QString& name)
 Field* Query::findField(const QString& name)
 {
     const QString n = name.trimmed();
+    if (fields_.size() > 32) {
+        if (!d_->byNameBuilt) {
+            d_->byName.clear();
+            d_->byName.reserve(qsizetype(fields_.size()));
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                const QString key = fields_[i]->name_.toCaseFolded();
+                if (!d_->byName.contains(key))
+                    d_->byName.insert(key, int(i));
+            }
+            d_->byNameBuilt = true;
+        }
+        const int i = d_->byName.value(n.toCaseFolded(), -1);
+        return i < 0 ? nullptr : fields_[size_t(i)].get();
+    }
     for (auto& f : fields_)
         if (f->name_.compare(n, Qt::CaseInsensitive) == 0)
             return f.get();

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <memory>
@@ -44,6 +45,10 @@ struct Query::Impl {
     Values editBuffer;           // the record being edited or inserted
     std::vector<bool> fieldModified;
     std::vector<std::unique_ptr<Field>> retired; // fields of the last open, reused by name
+    // Case-folded name -> index of the first field so named, built at the first look-up of a
+    // wide dataset (a comparison map has hundreds of fields, looked up by name many times).
+    QHash<QString, int> byName;
+    bool byNameBuilt = false;
     QPointer<Connection> attachedTo;
     QMetaObject::Connection connectionGone;
 

@@ -77,7 +77,27 @@ int QueryModel::columnOf(const QString& fieldName) const
     if (!query_)
         return -1;
     const Field* f = query_->findField(fieldName);
-    return f && f->index() < columns_ ? f->index() : -1;
+    if (!f)
+        return -1;
+    if (!subset_.isEmpty())
+        return int(subsetFields_.indexOf(f->index()));
+    return f->index() < columns_ ? f->index() : -1;
+}
+
+int QueryModel::fieldOf(int column) const
+{
+    if (column < 0 || column >= columns_)
+        return -1;
+    return subset_.isEmpty() ? column : subsetFields_.value(column, -1);
+}
+
+void QueryModel::setFieldSubset(const QStringList& fieldNames)
+{
+    if (fieldNames == subset_)
+        return;
+    subset_ = fieldNames;
+    resync();
+    emit currentRowChanged(current_);
 }
 
 int QueryModel::currentRow() const
@@ -117,8 +137,8 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
         return {};
     // While controls are disabled the dataset may hold fewer rows or fields than announced.
     const int row = datasetRow(index.row());
-    const int col = index.column();
-    if (!query_->active() || row < 0 || row >= query_->recordCount() || col >= query_->fieldCount())
+    const int col = fieldOf(index.column());
+    if (!query_->active() || row < 0 || row >= query_->recordCount() || col < 0 || col >= query_->fieldCount())
         return {};
     Field& f = query_->field(col);
 
@@ -160,9 +180,10 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation == Qt::Vertical)
         return QAbstractTableModel::headerData(section, orientation, role);
-    if (!query_ || section < 0 || section >= columns_ || section >= query_->fieldCount())
+    const int field = fieldOf(section);
+    if (!query_ || field < 0 || field >= query_->fieldCount())
         return {};
-    const Field& f = query_->field(section);
+    const Field& f = query_->field(field);
     switch (role) {
     case Qt::DisplayRole: return f.displayLabel();
     case FieldNameRole: return f.fieldName();
@@ -177,8 +198,9 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (!readOnly_ && query_ && query_->active() && index.column() < query_->fieldCount()) {
-        const Field& f = query_->field(index.column());
+    const int field = fieldOf(index.column());
+    if (!readOnly_ && query_ && query_->active() && field >= 0 && field < query_->fieldCount()) {
+        const Field& f = query_->field(field);
         if (!f.readOnly() && f.dataType() != DataType::Binary)
             fl |= Qt::ItemIsEditable;
     }
@@ -215,7 +237,7 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
         }
         if (query_->state() == Query::State::Browse)
             query_->edit();
-        query_->field(index.column()).setValue(value);
+        query_->field(fieldOf(index.column())).setValue(value);
     } catch (...) {
         handle(std::current_exception());
         return false;
@@ -278,7 +300,11 @@ void QueryModel::resync()
     beginResetModel();
     const bool active = query_ && query_->active();
     rows_ = active ? query_->recordCount() : 0;
-    columns_ = query_ ? query_->fieldCount() : 0;
+    subsetFields_.clear();
+    for (const QString& name : std::as_const(subset_))
+        if (const Field* f = query_ ? query_->findField(name) : nullptr)
+            subsetFields_.append(f->index());
+    columns_ = !query_ ? 0 : subset_.isEmpty() ? query_->fieldCount() : int(subsetFields_.size());
     current_ = active ? query_->recNo() : -1;
     rememberFields();
     endResetModel();
@@ -288,18 +314,27 @@ void QueryModel::resync()
 void QueryModel::rememberFields()
 {
     fields_.clear();
-    for (int i = 0; query_ && i < columns_; ++i)
-        fields_.append({query_->field(i).fieldName(), int(query_->field(i).dataType()), query_->field(i).visible()});
+    fieldCount_ = query_ ? query_->fieldCount() : 0;
+    auto remember = [this](int i) {
+        const Field& f = query_->field(i);
+        fields_.append({i, f.fieldName(), int(f.dataType()), f.visible()});
+    };
+    if (!subset_.isEmpty()) {
+        for (int i : std::as_const(subsetFields_))
+            remember(i);
+    } else {
+        for (int i = 0; i < fieldCount_; ++i)
+            remember(i);
+    }
 }
 
 bool QueryModel::sameFields() const
 {
-    if (!query_ || !query_->active() || columns_ == 0 || query_->fieldCount() != columns_ ||
-        fields_.size() != columns_)
+    if (!query_ || !query_->active() || columns_ == 0 || query_->fieldCount() != fieldCount_)
         return false;
-    for (int i = 0; i < columns_; ++i) {
-        const Field& f = query_->field(i);
-        if (f.fieldName() != fields_[i].name || int(f.dataType()) != fields_[i].type || f.visible() != fields_[i].visible)
+    for (const Column& c : fields_) {
+        const Field& f = query_->field(c.index);
+        if (f.fieldName() != c.name || int(f.dataType()) != c.type || f.visible() != c.visible)
             return false;
     }
     return true;
@@ -365,7 +400,7 @@ void QueryModel::onRowChanged(int row)
 {
     if (frozen())
         return;
-    if (row < 0 || row >= rows_ || columns_ != query_->fieldCount()) {
+    if (row < 0 || row >= rows_ || fieldCount_ != query_->fieldCount()) {
         onDataReset();
         return;
     }

@@ -13,8 +13,10 @@ namespace norva::db {
 // Item model of a dataset for the grids. It stores no values: every cell is read from the
 // dataset when a view asks (Query::valueAt / displayTextAt), so a grid costs nothing beyond
 // the dataset's own column storage. One column per field, in field order; fields that are not
-// visible stay columns and are flagged (FieldVisibleRole), so column numbers always equal
-// field indexes and a view hides them.
+// visible stay columns and are flagged (FieldVisibleRole), so column numbers equal field indexes
+// and a view hides them. A model given a list of fields (setFieldSubset) shows only those, in
+// the list's order: a view of a few fields of a very wide dataset then lays out only its own
+// columns; its columns are positions in the list (fieldOf / columnOf translate).
 //
 // The model follows the dataset's view signals. While the dataset's controls are disabled it
 // emits nothing and shows the rows it last announced; enableControls resets it.
@@ -63,8 +65,15 @@ public:
         errorHandler_ = std::move(handler);
     }
 
-    // Field behind a column (columns are field indexes); -1 when there is none.
+    // Column of a field; -1 when the model does not show it.
     int columnOf(const QString& fieldName) const;
+    // Field index behind a column; -1 when there is none.
+    int fieldOf(int column) const;
+
+    // Shows only the named fields, in this order (names the dataset lacks are left out); an
+    // empty list shows every field. Views are reset when the list changes.
+    void setFieldSubset(const QStringList& fieldNames);
+    const QStringList& fieldSubset() const { return subset_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -122,13 +131,19 @@ private:
     int shiftFrom_ = -1;
     int shiftBy_ = 0;
     int announcing_ = 0; // > 0 while rows are being announced to views
-    // Name, type and visibility of each announced column, to tell a reopen with the same fields.
+    // Index, name, type and visibility of each field shown, and the dataset's number of fields,
+    // to tell a reopen with the same fields.
     struct Column {
+        int index;
         QString name;
         int type;
         bool visible;
     };
     QList<Column> fields_;
+    int fieldCount_ = 0;
+    // With a field subset: the field index behind each column.
+    QStringList subset_;
+    QList<int> subsetFields_;
 };
 
 } // namespace norva::db

@@ -358,6 +358,7 @@ TcxGridDBColumn* TcxGridDBTableView::addColumn(const QString& caption, const QSt
     c->FieldName = fieldName;
     c->Width = width;
     columns_.push_back(std::move(c));
+    syncFieldSubset();
     applyColumns();
     return columns_.back().get();
 }
@@ -384,8 +385,25 @@ TcxGridDBColumn* TcxGridDBTableView::columnAtSection(int logicalIndex) const
     return name.isEmpty() ? nullptr : columnOfField(name);
 }
 
+void TcxGridDBTableView::setOwnFieldsOnly(bool on)
+{
+    ownFieldsOnly_ = on;
+    syncFieldSubset();
+}
+
+void TcxGridDBTableView::syncFieldSubset()
+{
+    QStringList names;
+    if (ownFieldsOnly_)
+        for (const auto& c : columns_)
+            names << c->FieldName;
+    // A changed list resets the model, which applies the columns again.
+    model_->setFieldSubset(names);
+}
+
 void TcxGridDBTableView::columnsChanged()
 {
+    syncFieldSubset();
     applyColumns();
     bands_->update();
     footer_->update();

@@ -100,6 +100,11 @@ public:
     TcxGridDBColumn* columnAtSection(int logicalIndex) const;
     // Applies changes made to the columns' members after they were added.
     void columnsChanged();
+    // The view's model shows only the fields of its declared columns (off: every field of the
+    // dataset, hidden where no column shows it). For a view of a few fields of a very wide
+    // dataset: its header then lays out a dozen sections at each reset instead of hundreds.
+    // Sections are then positions among the columns: address them through queryModel()->columnOf.
+    void setOwnFieldsOnly(bool on);
 
     // OptionsData.Editing: whether any cell can be edited.
     bool editing() const { return editing_; }
@@ -133,6 +138,7 @@ private:
     void init();
     void relink();
     void applyColumns();
+    void syncFieldSubset();
     void followDataset(int row);
     void toggleCheck(const QModelIndex& index);
     void updateFooter();
@@ -150,6 +156,7 @@ private:
     QWidget* footer_ = nullptr;
     bool editing_ = true;
     bool syncing_ = false;
+    bool ownFieldsOnly_ = false;
 };
 
 // Banded table view (TcxGridDBBandedTableView): band captions above groups of columns.

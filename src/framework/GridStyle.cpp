@@ -150,9 +150,10 @@ const db::Field* cellField(const QModelIndex& index)
 {
     const auto* model = qobject_cast<const db::QueryModel*>(index.model());
     db::Query* q = model ? model->query() : nullptr;
-    if (!q || !q->active() || index.column() >= q->fieldCount())
+    const int field = model ? model->fieldOf(index.column()) : -1;
+    if (!q || !q->active() || field < 0 || field >= q->fieldCount())
         return nullptr;
-    return &q->field(index.column());
+    return &q->field(field);
 }
 
 // A number cell edited through the delegate's own text editor.

@@ -307,7 +307,8 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     auto* lv = new QVBoxLayout(legendas);
     // Each caption faces its field in the panels: same row height and spacing, and the same
     // distance from the bottom (the panels' margin and frame, the area's frame and scroll bar).
-    const int baixo = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + TPainelFornecedor::MargemInferior + 2;
+    const int baixo = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + TPainelFornecedor::MargemInferior +
+                      TPainelFornecedor::Moldura();
     lv->setContentsMargins(4, 0, 6, baixo);
     lv->setSpacing(TPainelFornecedor::EspacoLinhas);
     for (const char* t : {"Local Entrega", "Prazo Entrega", "Validade", "Prazo Pagamento", "Moeda", "Frete por Conta",
@@ -341,6 +342,7 @@ void TF_CotacaoCompraDetalhe::criaItens(QWidget* area)
     cxGridValorIdeal->setFixedWidth(110);
     DTVValorIdeal = new fw::TcxGridDBTableView(cxGridValorIdeal);
     DTVValorIdeal->setObjectName(QStringLiteral("DTVValorIdeal"));
+    DTVValorIdeal->setOwnFieldsOnly(true); // one column of the wide map
     DTVValorIdeal->setDataSource(DS_Material);
     DTVValorIdeal->setEditing(false);
     DTVValorIdeal->addColumn(QStringLiteral("Valor Ideal"), QStringLiteral("MENOR_VALOR"), 100);

@@ -135,11 +135,16 @@ TPainelFornecedor::TPainelFornecedor(QWidget* parent, int k, const ContextoPaine
 
 TPainelFornecedor::~TPainelFornecedor() = default;
 
+int TPainelFornecedor::Moldura()
+{
+    QFrame moldura;
+    moldura.setFrameShape(QFrame::StyledPanel);
+    return moldura.frameWidth();
+}
+
 int TPainelFornecedor::TopoGrade()
 {
-    QFrame moldura; // a panel's frame, as the style draws it
-    moldura.setFrameShape(QFrame::StyledPanel);
-    return moldura.frameWidth() + MargemSuperior + AlturaTopo + EspacoTopo;
+    return Moldura() + MargemSuperior + AlturaTopo + EspacoTopo;
 }
 
 void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
@@ -219,6 +224,8 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     DTVFor = new fw::TcxGridDBTableView(cxGridFor);
     DTVFor->setObjectName(sufixo("DTVFor", k_));
     DTVFor->setEditing(false);
+    // Only this participant's columns of the map (some thousand fields with 50 participants).
+    DTVFor->setOwnFieldsOnly(true);
     // The grid scrolls with the editor's items grid, row for row: no scroll bar of its own.
     DTVFor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there (the brand is reached by it), so that the grid shows as many rows as the
@@ -595,6 +602,9 @@ void TPainelFornecedor::mostraCampos()
 void TPainelFornecedor::colore(QWidget* w, const QColor& cor, bool habilitado)
 {
     w->setEnabled(habilitado);
+    // Panels are coloured again at every refresh of the editor: an unchanged colour is left as is.
+    if (w->property("cor").toString() == cor.name())
+        return;
     QPalette p = w->palette();
     p.setColor(QPalette::Base, cor);
     p.setColor(QPalette::Disabled, QPalette::Base, cor);
@@ -654,8 +664,10 @@ void TPainelFornecedor::aplica(const RegraEstagio& estagio, bool podeAlterar)
     imgFornecedor->setText(imgFornecedor->fontMetrics().elidedText(r.situacao, Qt::ElideRight, 160));
     imgFornecedor->setToolTip(r.situacao);
     imgFornecedor->setVisible(!r.situacao.isEmpty());
-    imgFornecedor->setStyleSheet(QStringLiteral("QLabel { background: %1; color: black; border-radius: 3px; padding: 1px 4px; }")
-                                     .arg(r.corSituacao.name()));
+    const QString marca = QStringLiteral("QLabel { background: %1; color: black; border-radius: 3px; padding: 1px 4px; }")
+                              .arg(r.corSituacao.name());
+    if (imgFornecedor->styleSheet() != marca)
+        imgFornecedor->setStyleSheet(marca);
     setProperty("situacao", r.situacao);
 }
 

@@ -65,6 +65,8 @@ public:
     // From a panel's top edge to its price grid: the editor's items grid starts as low, so that
     // each item's row reads across every panel.
     static int TopoGrade();
+    // The width of a panel's frame, as the style draws it.
+    static int Moldura();
     // The button bar below the price grid; the items grid has a bar as high below it, so both
     // grids show as many rows.
     static constexpr int AlturaBotoes = 46;

@@ -174,6 +174,41 @@ TEST_F(QueryModelTest, staysConsistentThroughTheDatasetsWholeLife)
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toLower(), "nome");
 }
 
+// A model of a few fields of a wide dataset: its columns are those fields in the list's order,
+// every role and edit goes to the field behind the column, and a statement with the fields in
+// other places is followed by name.
+TEST_F(QueryModelTest, aFieldSubsetShowsAndEditsOnlyItsFieldsByName)
+{
+    q->open();
+    model->setFieldSubset({"obs", "falta", "nome"});
+    ASSERT_EQ(model->columnCount(), 2) << "a name the dataset lacks is left out";
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, QueryModel::FieldNameRole).toString().toLower(), "obs");
+    EXPECT_EQ(model->columnOf("nome"), 1);
+    EXPECT_EQ(model->columnOf("qtde"), -1);
+    EXPECT_EQ(model->fieldOf(1), q->fieldByName("nome").index());
+    EXPECT_EQ(model->index(3, 0).data().toString(), "lote 7");
+    EXPECT_EQ(model->index(3, 1).data().toString(), "Rebite");
+
+    EXPECT_TRUE(model->setData(model->index(1, 0), QString("caixa")));
+    q->post();
+    EXPECT_EQ(scalar("select id || '|' || nome || '|' || obs from qm_item where id = 2"), "2|Arruela|caixa");
+
+    // The same fields elsewhere in another statement: still found by name.
+    q->setSqlText("select obs, qtde, id, nome from qm_item order by id");
+    q->open();
+    EXPECT_EQ(model->fieldOf(1), 3);
+    EXPECT_EQ(model->index(1, 0).data().toString(), "caixa");
+    EXPECT_TRUE(model->setData(model->index(0, 1), QString("Parafuso longo")));
+    q->post();
+    EXPECT_EQ(scalar("select nome || '|' || qtde from qm_item where id = 1"), "Parafuso longo|1234.50");
+
+    // Without the list every field is a column again.
+    model->setFieldSubset({});
+    EXPECT_EQ(model->columnCount(), 4);
+    EXPECT_EQ(model->columnOf("nome"), 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(QueryModelTest, insertsAndRemovalsAreAnnouncedAtTheirRows)
 {
     q->open();

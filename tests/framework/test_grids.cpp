@@ -506,6 +506,88 @@ TEST(GridPack, reopenWithTheSameFieldsKeepsTheHeaderAndReplacesTheRows)
     EXPECT_EQ(takeErrors(), QStringList());
 }
 
+// Views of their own fields of one wide dataset (as each participant's prices of a comparison
+// map): each header holds only its columns, edits by keyboard reach the field of the column
+// typed in, a column hidden in one view stays shown in another, footers and the pick list work,
+// and a statement with the fields elsewhere (a participant added before them) is followed.
+TEST(GridPack, viewsOfTheirOwnFieldsEditTheirFieldsOnly)
+{
+    MemoryTable t({"SELECT 'Parafuso' nome, 1.5 unit_1, '%' tipo_1, 2.5 unit_2, '$' tipo_2, 1 vencedor FROM dual",
+                   "UNION ALL SELECT 'Porca', 3, '%', 4, '%', 2 FROM dual"});
+    for (const char* f : {"unit_1", "unit_2"})
+        t.q.fieldByName(f).setDisplayFormat(",0.00");
+    TDataSource ds(nullptr, &t.q);
+    ActiveWindow w;
+    TcxGridDBTableView* views[2];
+    for (int k = 1; k <= 2; ++k) {
+        auto* v = new TcxGridDBTableView(w.add(new TcxGrid));
+        v->setOwnFieldsOnly(true);
+        v->setDataSource(&ds);
+        v->setEditing(true);
+        v->addColumn("Unit.", QString("unit_%1").arg(k), 70);
+        v->addColumn("Tipo", QString("tipo_%1").arg(k), 40)->PickItems = QStringList{"%", "$"};
+        v->addColumn("Venc.", "vencedor", 40)->Visible = k == 2;
+        v->setFooterVisible(true);
+        v->addFooterSummary({QString("unit_%1").arg(k), TcxFooterSummary::Kind::Sum, ",0.00"});
+        v->columnsChanged();
+        views[k - 1] = v;
+    }
+    ASSERT_TRUE(w.activate());
+    auto section = [&](int k, const QString& field) { return views[k - 1]->queryModel()->columnOf(field); };
+
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(views[k - 1]->horizontalHeader()->count(), 3) << k;
+        EXPECT_EQ(views[k - 1]->columnAtSection(section(k, "vencedor"))->FieldName, "vencedor");
+    }
+    EXPECT_TRUE(views[0]->isColumnHidden(section(1, "vencedor")));
+    EXPECT_FALSE(views[1]->isColumnHidden(section(2, "vencedor")));
+    EXPECT_EQ(views[1]->footerText("unit_2"), formatFloat(",0.00", 6.5));
+
+    // Typed in participant 2's unit price, row 2.
+    QTableView* v2 = views[1];
+    v2->setFocus();
+    v2->setCurrentIndex(v2->model()->index(1, section(2, "unit_2")));
+    QTest::keyClick(v2, Qt::Key_F2);
+    auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(e);
+    e->selectAll();
+    QTest::keyClicks(e, "7,25");
+    QTest::keyClick(e, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(t.q.recNo(), 1);
+    EXPECT_EQ(t.q.fieldByName("unit_2").asFloat(), 7.25);
+    EXPECT_EQ(t.q.fieldByName("unit_1").asFloat(), 3.0);
+    // Participant 1's type picked from its list.
+    QTableView* v1 = views[0];
+    v1->setFocus();
+    v1->setCurrentIndex(v1->model()->index(1, section(1, "tipo_1")));
+    QTest::keyClick(v1, Qt::Key_F4);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    QTest::keyClick(popup->focusWidget(), Qt::Key_Down);
+    QTest::keyClick(popup->focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(t.q.fieldByName("tipo_1").asString(), "$");
+    EXPECT_EQ(t.q.fieldByName("tipo_2").asString(), "%");
+    t.q.post();
+    EXPECT_EQ(views[1]->footerText("unit_2"), formatFloat(",0.00", 9.75));
+
+    // A participant added before them: the fields move, each view still shows its own.
+    t.q.close();
+    t.q.setSql({"SELECT 'Parafuso' nome, 9 unit_0, 1.5 unit_1, '%' tipo_1, 2.5 unit_2, '$' tipo_2, 1 vencedor FROM dual"});
+    t.q.open();
+    QApplication::processEvents();
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(views[k - 1]->horizontalHeader()->count(), 3) << k;
+        EXPECT_EQ(views[k - 1]->model()->index(0, section(k, QString("unit_%1").arg(k))).data(db::QueryModel::RawValueRole).toDouble(),
+                  k == 1 ? 1.5 : 2.5);
+        EXPECT_EQ(views[k - 1]->columnWidth(section(k, QString("unit_%1").arg(k))), 70);
+    }
+    EXPECT_TRUE(views[0]->isColumnHidden(section(1, "vencedor")));
+    EXPECT_FALSE(views[1]->isColumnHidden(section(2, "vencedor")));
+    EXPECT_EQ(takeErrors(), QStringList());
+}
+
 TEST(GridPack, titleClickOrdersWithDirection)
 {
     clearRights();

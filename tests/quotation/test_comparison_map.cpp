@@ -414,11 +414,12 @@ TEST_F(ComparisonMap, lowestOfferPercentagesHintsAndConversion)
             setItem(k, QStringLiteral("valor_total = %1").arg(c.totals[k - 1]));
         edit([&](QWidget* editor) {
             QTableView* v = priceGrid(editor, 1);
+            QTableView* m = view(editor, "DTVMaterial"); // every column of the map
             const int r = row(editor);
-            EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), c.lowest);
+            EXPECT_DOUBLE_EQ(num(cell(m, r, "MENOR_VALOR")), c.lowest);
             for (int k = 1; k <= 3; ++k) {
-                EXPECT_DOUBLE_EQ(num(cell(v, r, col("VALOR_TOTAL_CONVERTIDO", k))), c.totals[k - 1]) << k;
-                const QVariant p = cell(v, r, col("PERCENTUAL_MENOR_VALOR", k));
+                EXPECT_DOUBLE_EQ(num(cell(m, r, col("VALOR_TOTAL_CONVERTIDO", k))), c.totals[k - 1]) << k;
+                const QVariant p = cell(m, r, col("PERCENTUAL_MENOR_VALOR", k));
                 EXPECT_EQ(p.isNull(), c.percent[k - 1].isNull()) << k;
                 if (!p.isNull())
                     EXPECT_NEAR(num(p), num(c.percent[k - 1]), 1e-9) << k;
@@ -438,7 +439,7 @@ TEST_F(ComparisonMap, lowestOfferPercentagesHintsAndConversion)
     const double index = sql("select norva_fin.valor_indice(" + dollar + ", trunc(norva.sysdate()))").toDouble();
     const double real = sql("select norva_fin.valor_indice(1, trunc(norva.sysdate()))").toDouble();
     edit([&](QWidget* editor) {
-        QTableView* v = priceGrid(editor, 1);
+        QTableView* v = view(editor, "DTVMaterial");
         const int r = row(editor);
         EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_CONVERTIDO_1")), std::round(90 * real * 100) / 100);
         EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_CONVERTIDO_3")), std::round(120 * index * 100) / 100);
@@ -449,7 +450,7 @@ TEST_F(ComparisonMap, withoutParticipantsNothingIsLowest)
 {
     newProcess(2);
     edit([&](QWidget* editor) {
-        QTableView* v = view(editor, "DTVValorIdeal");
+        QTableView* v = view(editor, "DTVMaterial");
         ASSERT_EQ(v->model()->rowCount(), 2);
         for (int r = 0; r < 2; ++r) {
             EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), 0);
@@ -479,7 +480,7 @@ TEST_F(ComparisonMap, typedPricesAreRecomputedAndStoredWithTheOfferTotal)
         EXPECT_FALSE(editing(editor, 1, r));
         // 10 x 5 = 50; 28 % of it = 14; + 2 - 1 + 3 = 68, the lowest offer now, 100 is 47.06 % above.
         EXPECT_DOUBLE_EQ(num(cell(v, r, "VALOR_TOTAL_1")), 68);
-        EXPECT_DOUBLE_EQ(num(cell(v, r, "MENOR_VALOR")), 68);
+        EXPECT_DOUBLE_EQ(num(cell(view(editor, "DTVValorIdeal"), r, "MENOR_VALOR")), 68);
         EXPECT_EQ(hint(priceGrid(editor, 2), r, "VALOR_TOTAL_2"), "47,06% maior que o ideal");
         EXPECT_EQ(findWidget<QLabel>("txtValorTotal_1", editor)->text(), "68,00");
     });

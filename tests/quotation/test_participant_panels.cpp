@@ -825,8 +825,9 @@ TEST_F(ParticipantPanels, creditNoticeAndFiftyParticipantsReadWhole)
         QTableView* items = view(editor, "DTVMaterial");
         QTableView* lowest = view(editor, "DTVValorIdeal");
         QTableView* prices = priceGrid(editor, 50);
+        // By the row's own position: column 0 may be a hidden column, whose rectangle is empty.
         auto rowTop = [editor](QTableView* v, int r) {
-            return v->viewport()->mapTo(editor, v->visualRect(v->model()->index(r, 0)).topLeft()).y();
+            return v->viewport()->mapTo(editor, QPoint(0, v->rowViewportPosition(r))).y();
         };
         for (int r = 0; r < items->model()->rowCount(); ++r) {
             EXPECT_EQ(rowTop(prices, r), rowTop(items, r)) << r;
@@ -858,7 +859,7 @@ TEST_F(ParticipantPanels, creditNoticeAndFiftyParticipantsReadWhole)
         for (QTableView* v : {prices, lowest, priceGrid(editor, 49)}) {
             SCOPED_TRACE(qPrintable(v->objectName()));
             EXPECT_EQ(rowTop(v, lastRow), rowTop(items, lastRow));
-            EXPECT_TRUE(v->viewport()->rect().contains(v->visualRect(v->model()->index(lastRow, 0)).center()));
+            EXPECT_TRUE(v->viewport()->rect().contains(QPoint(1, v->rowViewportPosition(lastRow) + v->rowHeight(lastRow) / 2)));
         }
     });
 }
