@@ -224,8 +224,6 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     DTVFor = new fw::TcxGridDBTableView(cxGridFor);
     DTVFor->setObjectName(sufixo("DTVFor", k_));
     DTVFor->setEditing(false);
-    // Only this participant's columns of the map (some thousand fields with 50 participants).
-    DTVFor->setOwnFieldsOnly(true);
     // The grid scrolls with the editor's items grid, row for row: no scroll bar of its own.
     DTVFor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Always there (the brand is reached by it), so that the grid shows as many rows as the
@@ -251,6 +249,9 @@ void TPainelFornecedor::criaControles(fw::TDataSource* dsMaterial)
     }
     DTVFor->addColumn(QStringLiteral("Vencedor"), QStringLiteral("VENCEDOR"))->Visible = false;
     DTVFor->addColumn(QStringLiteral("Vencedor"), colunaFornecedor(QStringLiteral("VENCEDOR"), k_))->Visible = false;
+    // Only this participant's columns of the map (some thousand fields with 50 participants);
+    // set once every column is there.
+    DTVFor->setOwnFieldsOnly(true);
     DTVFor->columnsChanged();
     Q_UNUSED(dsMaterial);
     v->addWidget(cxGridFor, 1);
@@ -485,6 +486,10 @@ bool TPainelFornecedor::eventFilter(QObject* watched, QEvent* event)
 
 bool TPainelFornecedor::abre()
 {
+    // The header's controls follow once, on the header read again, not also on its closing
+    // (each panel has some twenty of them, and every panel is read again after each change).
+    Q_Fornecedor->disableControls();
+    ScopeExit libera([this] { Q_Fornecedor->enableControls(); });
     Q_Fornecedor->close();
     Q_Fornecedor->paramByName(QStringLiteral("ano_processo")).setAsFloat(ctx_->processo.ano);
     Q_Fornecedor->paramByName(QStringLiteral("numero_processo")).setAsFloat(ctx_->processo.numero);
