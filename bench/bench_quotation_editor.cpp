@@ -10,6 +10,7 @@
 // and per participant its header, payment conditions and homologation), and for 2 and 3 the
 // same writes (routines inside a transaction that is rolled back) followed by those reads.
 // With NORVA_TEST_ARTIFACTS set, the editor as it first opened is saved there as editor-50x500.png.
+// NORVA_BENCH_REPETITIONS sets the number of repetitions (3 by default).
 
 #include "BenchScreens.h"
 #include "db/SqlText.h"
@@ -55,8 +56,23 @@ class RawEditor {
 public:
     RawEditor(PGconn* c, QMap<QString, QString> process) : c_(c), v_(std::move(process)) {}
 
-    int read(int n)
+    // The participants' supplier codes in order, read untimed: the editor takes each from its
+    // participant's header, so the timed reads do not look them up either.
+    std::vector<std::string> codes()
     {
+        const std::string all = bench::run(c_, "select string_agg(codigo_fornecedor::text, ',' order by ordem)"
+                                               " from norva_mat.cotacao_compra_fornecedor where id_cotacao_compra = " +
+                                                   v_.value("id_cotacao_compra").toStdString());
+        std::vector<std::string> out;
+        for (const QString& c : QString::fromStdString(all).split(',', Qt::SkipEmptyParts))
+            out.push_back(c.toStdString());
+        return out;
+    }
+
+    // The reads with these participants (their supplier codes in order).
+    int read(const std::vector<std::string>& participants)
+    {
+        const int n = int(participants.size());
         static const Raw funcionario({QStringLiteral("select PERMITE_PRORROGAR_ENTR_VENC from norva_rh.funcionario"),
                                       QStringLiteral(" where USERNAME = :USERNAME")});
         static const Raw parametros(quotation::dados::Parametros()), total(quotation::dados::TotalFornecedores()),
@@ -80,10 +96,7 @@ public:
             QMap<QString, QString> p = v_;
             p.insert(QStringLiteral("ordem"), QString::number(k));
             fornecedor.run(c_, p);
-            p.insert(QStringLiteral("codigo_fornecedor"),
-                     QString::fromStdString(bench::run(c_, "select codigo_fornecedor from norva_mat.cotacao_compra_fornecedor"
-                                                           " where id_cotacao_compra = " + v_.value("id_cotacao_compra").toStdString() +
-                                                           " and ordem = " + std::to_string(k))));
+            p.insert(QStringLiteral("codigo_fornecedor"), QString::fromStdString(participants[size_t(k - 1)]));
             prazo.run(c_, p);
             homologacao.run(c_, p);
         }
@@ -105,10 +118,12 @@ public:
     // The writes of adding a supplier, then the reads; undone.
     double add(const QString& supplier, int n)
     {
+        std::vector<std::string> after = codes();
+        after.push_back(supplier.toStdString());
         bench::run(c_, "begin");
         const double ms = timed([&] {
             insert(supplier, n + 1);
-            read(n + 1);
+            read(after);
         });
         bench::run(c_, "rollback");
         return ms;
@@ -118,6 +133,10 @@ public:
     // the reads; undone.
     double removeAfterAdding(const QString& supplier, int n)
     {
+        // The participants move up one place: the second is first.
+        std::vector<std::string> after = codes();
+        after.erase(after.begin());
+        after.push_back(supplier.toStdString());
         bench::run(c_, "begin");
         insert(supplier, n + 1);
         const double ms = timed([&] {
@@ -125,7 +144,7 @@ public:
                                v_.value("id_cotacao_compra").toStdString() + " and ordem = 1");
             bench::run(c_, "select norva_mat.pkg_cotacao_compra_fornecedor__reorganiza_ordem(" +
                                v_.value("id_cotacao_compra").toStdString() + ")");
-            read(n);
+            read(after);
         });
         bench::run(c_, "rollback");
         return ms;
@@ -199,7 +218,10 @@ int main(int argc, char** argv)
                   " where f.situacao = 'A' and e.ativa = 1 and not exists (select 1 from norva_mat.cotacao_compra_fornecedor cf"
                   " where cf.id_cotacao_compra = " + cotacao.toStdString() + " and cf.codigo_fornecedor = f.codigo_fornecedor)"));
 
-        openRaw.push_back(raw.timed([&] { mapRows = raw.read(kParticipants); }));
+        const std::vector<std::string> participants = raw.codes();
+        if (participants.size() != size_t(kParticipants))
+            die("the process has " + std::to_string(participants.size()) + " participants");
+        openRaw.push_back(raw.timed([&] { mapRows = raw.read(participants); }));
         mapRaw.push_back(raw.mapMs);
         addRaw.push_back(raw.add(spare, kParticipants));
         removeRaw.push_back(raw.removeAfterAdding(spare, kParticipants));
