@@ -2,6 +2,7 @@
 
 #include "db/DisplayFormat.h"
 
+#include "framework/CellPainter.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
 #include "framework/PickListEditor.h"
@@ -98,7 +99,9 @@ protected:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        GridStyleDelegate::paint(p, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        paintCell(p, opt);
         TcxGridDBColumn* col = view_->columnAtSection(index.column());
         if (!col || col->kind != TcxGridDBColumn::Kind::CheckBox)
             return;
