@@ -150,7 +150,7 @@ TEST(ModalAnswererStrictness, anUnexpectedWindowOrAStepInVainFailsTheTest)
             for (int i = 0; i < c.boxes; ++i)
                 fw::dialogs::confirm("Deseja excluir registro?");
             if (c.boxes == 0)
-                QTest::qWaitFor([&] { return answer.timedOut(); }, 30000);
+                (void)QTest::qWaitFor([&] { return answer.timedOut(); }, 30000);
             done = answer.done();
         }
         EXPECT_EQ(done, c.done);

@@ -149,8 +149,9 @@ TEST(Listing, gridTooWideForLandscapeLeavesOutTheLastColumnsAndMovesTheFooter)
     EXPECT_NEAR(pages.pages[0].size.width(), 297, 1e-6);
     for (const ReportItem& it : pages.pages[0].items) {
         EXPECT_LE(it.rect.right(), 297 - 10 + 1e-6) << qPrintable(it.text); // inside the right margin
-        if (it.text == "Página:")
+        if (it.text == "Página:") {
             EXPECT_GT(it.rect.left(), 210);
+        }
     }
 }
 

@@ -36,7 +36,7 @@ HostRun runHost(const QStringList& arguments, const QString& platform = QStringL
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
-        return {-1, "timed out"};
+        return {-1, "timed out", {}};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
             QString::fromUtf8(p.readAllStandardOutput())};

@@ -420,8 +420,9 @@ TEST_F(ComparisonMap, lowestOfferPercentagesHintsAndConversion)
                 EXPECT_DOUBLE_EQ(num(cell(v, r, col("VALOR_TOTAL_CONVERTIDO", k))), c.totals[k - 1]) << k;
                 const QVariant p = cell(v, r, col("PERCENTUAL_MENOR_VALOR", k));
                 EXPECT_EQ(p.isNull(), c.percent[k - 1].isNull()) << k;
-                if (!p.isNull())
+                if (!p.isNull()) {
                     EXPECT_NEAR(num(p), num(c.percent[k - 1]), 1e-9) << k;
+                }
             }
             EXPECT_EQ(hint(v, r, "VALOR_UNITARIO_1"), c.hint1);
             EXPECT_EQ(hint(priceGrid(editor, 2), r, "VALOR_TOTAL_2"), c.hint2);

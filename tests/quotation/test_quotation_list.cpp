@@ -99,7 +99,7 @@ QStringList leaveWithTab(QLineEdit* field, bool refused)
     if (refused)
         answer.click("OK");
     QTest::keyClick(field, Qt::Key_Tab);
-    QTest::qWaitFor([&] { return answer.done() && !QApplication::activeModalWidget(); });
+    (void)QTest::qWaitFor([&] { return answer.done() && !QApplication::activeModalWidget(); });
     QApplication::processEvents();
     EXPECT_FALSE(answer.unexpected());
     QStringList texts;

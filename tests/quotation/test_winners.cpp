@@ -6,7 +6,9 @@
 // that closed their offers.
 #include "quotation/QuotationHarness.h"
 
+#include "db/Connection.h"
 #include "db/QueryModel.h"
+#include "quotation/U_CotacaoCompraOperacoes.h"
 
 #include <QImage>
 #include <QLabel>
@@ -689,6 +691,53 @@ TEST_F(Winners, aPurchaseQuantityOtherThanRequestedIsJustifiedOrGoesBack)
     EXPECT_EQ(seen[2].text, "A justificativa deve ter no mínimo 15 caracteres");
     EXPECT_EQ(kept, "lote de oito u");
     EXPECT_EQ(sql(stored), "8.00 lote de oito un COMPRADOR true");
+}
+
+// A stored quantity justification changed afterwards (the justification window's change mode,
+// opened from a material's purchase history, writes it at once, without the question): it is
+// written in any stage, winners included, stamped with the buyer's trimmed login and the day; a
+// text under 15 characters is refused by the database too and the stored one stays.
+TEST_F(Winners, aStoredQuantityJustificationIsChangedInAnyStageByTheBuyer)
+{
+    newProcess(1, suppliers(2));
+    price(1, 1, 100, 8);
+    price(2, 1, 120);
+    const QString oferta = sql("select id_cotacao_compra_fornecedor from norva_mat.cotacao_compra_fornecedor where"
+                               " id_cotacao_compra = " + cotacao + " and ordem = 1");
+    const QString stored = "select coalesce(justificativa_quantidade, '-') || ' ' || coalesce(usuario_justificativa_qtd,"
+                           " '-') || ' ' || coalesce((data_justificativa_qtd = trunc(norva.sysdate()))::text, '-') from"
+                           " norva_mat.cotacao_compra_material where id_cotacao_compra_fornecedor = " + oferta;
+
+    // The module's own operation, on a connection of the buyer's own (as the module gets it).
+    PGconn* own = openRawConnection(QStringLiteral("COMPRADOR"));
+    for (const char* setup : {"set role norva_user", "select norva.set_nls_parameters()", "select norva.pkg_norva__set_empresa(1)"})
+        PQclear(PQexec(own, setup));
+    db::Connection buyer;
+    buyer.setDatabaseName(QStringLiteral("Data_Base"));
+    buyer.adopt(own);
+    const auto change = [&](const QString& text) {
+        norva::quotation::operacoes::gravaJustificativaQuantidade(oferta.toDouble(), materials[0].toDouble(), text);
+    };
+
+    change(QStringLiteral("remessa em duas entregas"));
+    EXPECT_EQ(sql(stored), "remessa em duas entregas COMPRADOR true");
+
+    determine();
+    ASSERT_EQ(winners(), "1");
+    change(QStringLiteral("  lote mínimo do fornecedor  "));
+    EXPECT_EQ(sql(stored), "  lote mínimo do fornecedor   COMPRADOR true");
+
+    try {
+        change(QStringLiteral("catorze letras"));
+        ADD_FAILURE() << "a justification of 14 characters was stored";
+    } catch (const std::exception& e) {
+        EXPECT_NE(QString::fromUtf8(e.what()).indexOf("A justificativa deve ter no mínimo 15 caracteres"), -1) << e.what();
+    }
+    EXPECT_EQ(sql(stored), "  lote mínimo do fornecedor   COMPRADOR true");
+    EXPECT_EQ(winners(), "1");
+
+    buyer.release();
+    PQfinish(own);
 }
 
 } // namespace
