@@ -2,7 +2,6 @@
 
 #include "db/DisplayFormat.h"
 
-#include "framework/CellPainter.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
 #include "framework/PickListEditor.h"
@@ -99,9 +98,7 @@ protected:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        paintCell(p, opt);
+        GridStyleDelegate::paint(p, option, index);
         TcxGridDBColumn* col = view_->columnAtSection(index.column());
         if (!col || col->kind != TcxGridDBColumn::Kind::CheckBox)
             return;
