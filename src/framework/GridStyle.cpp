@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "db/QueryModel.h"
 
+#include "framework/CellPainter.h"
 #include "framework/DBControls.h"
 #include "framework/Exceptions.h"
 #include "framework/Guard.h"
@@ -141,6 +142,13 @@ void GridStyleDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         option->palette.setColor(QPalette::Inactive, QPalette::Highlight, inact->color);
         option->palette.setColor(QPalette::Inactive, QPalette::HighlightedText, inact->textColor);
     }
+}
+
+void GridStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    paintCell(painter, opt);
 }
 
 namespace {

@@ -445,7 +445,9 @@ void TF_CotacaoCompra::reabreLista()
 
 void TF_CotacaoCompra::B_LocalizaClick()
 {
-    lblStatus->clear();
+    // Clearing a label asks its parent to lay it out again even when it is already empty.
+    if (!lblStatus->text().isEmpty())
+        lblStatus->clear();
     QVariantList chave;
     if (Q_Maintable->active() && !Q_Maintable->isEmpty())
         chave = {Q_Maintable->fieldByName(QStringLiteral("ANO_PROCESSO")).value(),

@@ -1,5 +1,6 @@
 // The data-aware controls and grids the bases work with, and the grid look of the family.
 #include "db/Query.h"
+#include "framework/CellPainter.h"
 #include "framework/CxGrid.h"
 #include "framework/DBControls.h"
 #include "framework/DBGrid.h"
@@ -15,6 +16,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -360,6 +364,7 @@ TEST(GridPack, pickListCellsAreChosenByKeyboard)
 
 struct ProbeDelegate : GridStyleDelegate {
     using GridStyleDelegate::GridStyleDelegate;
+    using GridStyleDelegate::initStyleOption;
     QStyleOptionViewItem option(const QModelIndex& i) const
     {
         QStyleOptionViewItem o;
@@ -394,6 +399,98 @@ TEST(Look, rowsAndSelectionWearThePartsColours)
     EXPECT_EQ(repo.style(12).name, "cxStyle12");
     EXPECT_EQ(repo.style(23).font.pointSize(), 10);
     EXPECT_EQ(repo.style(1).font.pointSize(), 8);
+}
+
+// A grid's view as the grid look styles it, handing out its cells' options as painting gets
+// them.
+struct StyledTable : QTableView {
+    QStandardItemModel model{3, 1};
+    ProbeDelegate* probe = new ProbeDelegate(StyleRepository::main().Default(), this);
+    StyledTable()
+    {
+        applyGridStyle(this, StyleRepository::main().Default());
+        setItemDelegate(probe);
+        setModel(&model);
+        resize(400, 200);
+    }
+    QStyleOptionViewItem cell(int row, const QRect& rect, QStyle::State extra)
+    {
+        QStyleOptionViewItem o;
+        initViewItemOption(&o);
+        o.rect = rect;
+        o.state |= extra;
+        probe->initStyleOption(&o, model.index(row, 0));
+        return o;
+    }
+};
+
+TEST(Look, cellsPaintExactlyAsTheStylePaintsThem)
+{
+    // The lean painting leaves out only the style's measuring of the text: every cell must come
+    // out pixel for pixel as the style itself draws it, cut, wrapped, aligned, selected or not.
+    StyledTable view;
+    view.show();
+    const QString longWords = QStringLiteral("PROCESSO DE COMPRA DE MATERIAIS DE ESCRITORIO PARA A FILIAL");
+    const struct {
+        QString text;
+        Qt::Alignment align;
+        QSize size;
+        QStyle::State state;
+        bool bold;
+        bool checkable;
+        bool textApart = false; // the text's part sized to the text (a list's item, not a table's)
+    } cases[] = {
+        {QStringLiteral("Pendente"), Qt::AlignLeft | Qt::AlignVCenter, {150, 19}, {}, false, false},
+        {QStringLiteral("1.234,56"), Qt::AlignRight | Qt::AlignVCenter, {80, 19}, {}, false, false},
+        {QStringLiteral("3/5"), Qt::AlignCenter, {62, 19}, QStyle::State_Selected | QStyle::State_Active, true, false},
+        {longWords, Qt::AlignLeft | Qt::AlignVCenter, {120, 19}, {}, false, false},
+        {longWords, Qt::AlignLeft | Qt::AlignVCenter, {120, 19}, QStyle::State_Selected, false, false},
+        {QStringLiteral("SEMESPACOSMUITOLONGOSEMFIM"), Qt::AlignRight | Qt::AlignVCenter, {60, 19}, {}, true, false},
+        {QStringLiteral("duas\nlinhas"), Qt::AlignLeft | Qt::AlignVCenter, {90, 19}, {}, false, false},
+        {longWords, Qt::AlignLeft | Qt::AlignTop, {120, 40}, {}, false, false},
+        {QString(), Qt::AlignLeft | Qt::AlignVCenter, {50, 19}, QStyle::State_Selected, false, false},
+        {QStringLiteral("marcado"), Qt::AlignLeft | Qt::AlignVCenter, {90, 19}, {}, false, true},
+        {QStringLiteral("à parte"), Qt::AlignRight | Qt::AlignVCenter, {90, 19}, QStyle::State_Selected, false, false, true},
+    };
+    for (const auto& c : cases) {
+        auto* item = new QStandardItem(c.text);
+        item->setTextAlignment(c.align);
+        QFont f = StyleRepository::main().Default().content->font;
+        f.setBold(c.bold);
+        item->setFont(f);
+        if (c.checkable) {
+            item->setCheckable(true);
+            item->setCheckState(Qt::Checked);
+        }
+        view.model.setItem(1, 0, item);
+        QStyleOptionViewItem opt = view.cell(1, QRect(QPoint(3, 2), c.size), c.state);
+        opt.showDecorationSelected = !c.textApart;
+        EXPECT_EQ(placesPartsByCell(opt), !c.checkable && !c.textApart) << qPrintable(c.text);
+        auto draw = [&](bool lean) {
+            QImage img(c.size + QSize(6, 4), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::magenta);
+            QPainter p(&img);
+            if (lean)
+                paintCell(&p, opt);
+            else
+                view.style()->drawControl(QStyle::CE_ItemViewItem, &opt, &p, &view);
+            p.end();
+            return img;
+        };
+        const QImage styled = draw(false);
+        EXPECT_EQ(draw(true), styled) << qPrintable(c.text) << " " << c.size.width() << "x" << c.size.height();
+        // The cell drew its text (not only its background).
+        if (!c.text.isEmpty()) {
+            QImage blank(styled.size(), styled.format());
+            blank.fill(Qt::magenta);
+            QPainter p(&blank);
+            QStyleOptionViewItem empty = opt;
+            empty.text.clear();
+            view.style()->drawControl(QStyle::CE_ItemViewItem, &empty, &p, &view);
+            p.end();
+            EXPECT_NE(styled, blank) << qPrintable(c.text);
+        }
+    }
 }
 
 // ---- grid-pack views ----------------------------------------------------------------------
