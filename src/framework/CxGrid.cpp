@@ -345,7 +345,12 @@ Query* TcxGridDBTableView::DataSet() const
 
 void TcxGridDBTableView::relink()
 {
+    // Another dataset resets the model, whose reset applies the columns and the footer: done
+    // once, not again here (a map's price grids are bound and unbound at every open).
+    const bool another = model_->query() != DataSet();
     model_->setQuery(DataSet());
+    if (another)
+        return;
     applyColumns();
     updateFooter();
 }

@@ -885,6 +885,11 @@ void TF_CotacaoCompraDetalhe::OpenQueryFornecedor()
 {
     contexto_.processo = processo();
     const int n = TotalFornecedores(true);
+    // The panels are shown with the container's painting held, then it paints once: each
+    // panel's widgets shown one by one would otherwise each mark the window for repainting.
+    const bool pintava = pnlFornecedores->updatesEnabled();
+    pnlFornecedores->setUpdatesEnabled(false);
+    ScopeExit pinta([this, pintava] { pnlFornecedores->setUpdatesEnabled(pintava); });
     for (int k = 1; k <= std::max(n, FUltimoIndiceFornecedorCriado); ++k) {
         TPainelFornecedor* p = k <= n ? criaPainel(k) : painel(k);
         if (k <= n && p->abre()) {
