@@ -885,11 +885,18 @@ void TF_CotacaoCompraDetalhe::OpenQueryFornecedor()
 {
     contexto_.processo = processo();
     const int n = TotalFornecedores(true);
-    // The panels are shown with the container's painting held, then it paints once: each
-    // panel's widgets shown one by one would otherwise each mark the window for repainting.
+    // The panels are shown with the container's painting and layout held, then it is laid out
+    // and painted once: each panel shown would otherwise lay out again every panel shown before
+    // it and mark the window for repainting.
+    QLayout* fila = pnlFornecedores->layout();
     const bool pintava = pnlFornecedores->updatesEnabled();
     pnlFornecedores->setUpdatesEnabled(false);
-    ScopeExit pinta([this, pintava] { pnlFornecedores->setUpdatesEnabled(pintava); });
+    fila->setEnabled(false);
+    ScopeExit pinta([this, fila, pintava] {
+        fila->setEnabled(true);
+        fila->activate();
+        pnlFornecedores->setUpdatesEnabled(pintava);
+    });
     for (int k = 1; k <= std::max(n, FUltimoIndiceFornecedorCriado); ++k) {
         TPainelFornecedor* p = k <= n ? criaPainel(k) : painel(k);
         if (k <= n && p->abre()) {
@@ -900,7 +907,6 @@ void TF_CotacaoCompraDetalhe::OpenQueryFornecedor()
             p->fecha();
         }
     }
-    pnlFornecedores->layout()->activate();
 }
 
 void TF_CotacaoCompraDetalhe::moverPainel(TPainelFornecedor* p, int direcao)

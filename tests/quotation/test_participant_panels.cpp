@@ -774,6 +774,13 @@ TEST_F(ParticipantPanels, creditNoticeAndFiftyParticipantsReadWhole)
         auto* first = findWidget<QWidget>("pnlFornecedor_1", editor);
         auto* last = findWidget<QWidget>("pnlFornecedor_50", editor);
         ASSERT_TRUE(first && last);
+        // As the editor opens, the panels stand side by side in their order, none over another.
+        for (int k = 1; k < 50; ++k) {
+            const QRect here = findWidget<QWidget>(QStringLiteral("pnlFornecedor_%1").arg(k), editor)->geometry();
+            const QRect next = findWidget<QWidget>(QStringLiteral("pnlFornecedor_%1").arg(k + 1), editor)->geometry();
+            ASSERT_LE(here.right(), next.left()) << k;
+        }
+        EXPECT_GE(last->parentWidget()->width(), last->geometry().right());
         auto* credit = findWidget<QLabel>("lblCreditoFornecedor_1", editor);
         EXPECT_TRUE(credit->isVisible());
         EXPECT_FALSE(findWidget<QWidget>("lblCreditoFornecedor_2", editor)->isVisible());
