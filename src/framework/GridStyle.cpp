@@ -418,12 +418,15 @@ void applyGridStyle(QTableView* view, const TcxStyleSheet& sheet)
     if (sheet.selection)
         css += QStringLiteral(" selection-background-color: %1; selection-color: %2;")
                    .arg(rgb(sheet.selection->color), rgb(sheet.selection->textColor));
-    view->setStyleSheet(css + QLatin1String(" }"));
+    css += QLatin1String(" }");
+    // The column header's sections are styled from the view's own sheet, one sheet per view: a
+    // sheet of the header's own made every grid polish its header's widgets a second time.
+    if (sheet.header)
+        css += QLatin1Char(' ') + sectionSheet("QHeaderView::section:horizontal", sheet.header);
+    view->setStyleSheet(css);
 
-    if (sheet.header) {
+    if (sheet.header)
         view->horizontalHeader()->setFont(sheet.header->font);
-        view->horizontalHeader()->setStyleSheet(sectionSheet("QHeaderView::section", sheet.header));
-    }
     if (sheet.indicator) {
         view->verticalHeader()->setFont(sheet.indicator->font);
         if (auto* ind = qobject_cast<IndicatorHeader*>(view->verticalHeader()))
